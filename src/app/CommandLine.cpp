@@ -1,0 +1,78 @@
+#include "app/CommandLine.h"
+
+#include "password/PasswordStore.h"
+#include "platform/SecretPrompt.h"
+
+#include <QTextBoundaryFinder>
+
+namespace brelwick::CommandLine {
+
+Mode selectMode(const QStringList& arguments) {
+    QString mode = QStringLiteral("agent");
+    if (arguments.size() >= 2 && !arguments.at(1).startsWith(QStringLiteral("-psn")))
+        mode = arguments.at(1);
+    if (mode == QStringLiteral("preview") && arguments.size() >= 3)
+        return Mode::Preview;
+    if (mode == QStringLiteral("set-password"))
+        return Mode::SetPassword;
+    if (mode == QStringLiteral("agent"))
+        return Mode::Agent;
+    if (mode == QStringLiteral("lock"))
+        return Mode::Lock;
+    return Mode::Usage;
+}
+
+std::optional<QString> argumentValue(const QStringList& arguments, const QString& key) {
+    const qsizetype at = arguments.indexOf(key);
+    if (at < 0 || at + 1 >= arguments.size())
+        return std::nullopt;
+    return arguments.at(at + 1);
+}
+
+bool hasArgument(const QStringList& arguments, const QString& word) {
+    return arguments.contains(word);
+}
+
+std::optional<double> devDelay(const QStringList& arguments) {
+    const auto text = argumentValue(arguments, QStringLiteral("--dev"));
+    if (!text)
+        return std::nullopt;
+    // The whole text must be a number: QString::toDouble rejects leading blanks,
+    // but it accepts trailing ones, which the strict rule does not.
+    bool ok = false;
+    const double value = text->toDouble(&ok);
+    if (!ok || text->isEmpty() || text->back().isSpace())
+        return 180.0;
+    return value;
+}
+
+int perceivedLength(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+int setPassword(QTextStream& out, SecretPrompt& prompt, const PasswordStore& store) {
+    const auto first = prompt.readSecret(QStringLiteral("새 비밀번호: "));
+    if (!first || perceivedLength(*first) < 4) {
+        out << QStringLiteral("4자 이상 입력하세요") << Qt::endl;
+        return 1;
+    }
+    const auto second = prompt.readSecret(QStringLiteral("한 번 더: "));
+    if (!second || second->normalized(QString::NormalizationForm_D) !=
+                       first->normalized(QString::NormalizationForm_D)) {
+        out << QStringLiteral("두 번 입력한 값이 달라요") << Qt::endl;
+        return 1;
+    }
+    QString error;
+    if (!store.save(*first, &error)) {
+        out << QStringLiteral("저장 실패: ") << error << Qt::endl;
+        return 1;
+    }
+    out << QStringLiteral("저장했어요: ") << store.fileURL() << Qt::endl;
+    return 0;
+}
+
+} // namespace brelwick::CommandLine

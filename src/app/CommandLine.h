@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+#include <optional>
+
+namespace brelwick {
+
+class PasswordStore;
+class SecretPrompt;
+
+namespace CommandLine {
+
+enum class Mode { Agent, SetPassword, Lock, Preview, Usage };
+
+inline const QString kUsage = QStringLiteral("사용법: Brelwick [agent] | set-password | lock [--dev 초]");
+
+/// Chooses the mode from the whole argument list (element 0 is the program).
+Mode selectMode(const QStringList& arguments);
+
+/// The element after the first one equal to key; nothing when key is absent or last.
+std::optional<QString> argumentValue(const QStringList& arguments, const QString& key);
+/// Any element, element 0 included, equals word.
+bool hasArgument(const QStringList& arguments, const QString& word);
+
+/// The test lock's automatic end in seconds, from `--dev`; 180 when its value does not parse.
+std::optional<double> devDelay(const QStringList& arguments);
+
+/// User-perceived characters (grapheme clusters), not bytes or code units.
+int perceivedLength(const QString& text);
+
+/// The set-password dialogue at the terminal; returns the exit status.
+int setPassword(QTextStream& out, SecretPrompt& prompt, const PasswordStore& store);
+
+} // namespace CommandLine
+} // namespace brelwick

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+namespace brelwick::Modes {
+
+// The composition root of each mode: the real platform objects are chosen here.
+
+int setPassword(QTextStream& out);
+int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out);
+int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& out);
+int agent(int& argc, char** argv);
+
+/// Asks Qt for its X11 platform in a Wayland session, where XWayland serves us.
+void preferX11();
+
+} // namespace brelwick::Modes

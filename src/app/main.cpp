@@ -1,0 +1,32 @@
+#include "app/CommandLine.h"
+#include "app/Modes.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace brelwick;
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QTextStream out(stdout);
+    switch (CommandLine::selectMode(arguments)) {
+    case CommandLine::Mode::SetPassword:
+        return Modes::setPassword(out);
+    case CommandLine::Mode::Lock:
+        return Modes::lock(argc, argv, arguments, out);
+    case CommandLine::Mode::Preview:
+        return Modes::preview(argc, argv, arguments, out);
+    case CommandLine::Mode::Agent:
+        return Modes::agent(argc, argv);
+    case CommandLine::Mode::Usage:
+        break;
+    }
+    out << CommandLine::kUsage << Qt::endl;
+    return 1;
+}
