@@ -1,0 +1,94 @@
+#pragma once
+
+// Pinned interface: the implementation lands with the preferences work.
+
+#include "prefs/Shortcut.h"
+
+#include <QObject>
+#include <optional>
+
+namespace brelwick {
+
+class DefaultsStore;
+
+enum class ClickAction { menu = 0, lock = 1, awake = 2 };
+enum class HotCorner { off = 0, topLeft = 1, topRight = 2, bottomLeft = 3, bottomRight = 4 };
+
+/// Every persistent setting; each setter notifies, then writes the store at once.
+class Prefs final : public QObject {
+    Q_OBJECT
+public:
+    /// Reads every key of store once, with the read rules of each setting.
+    explicit Prefs(DefaultsStore& store, QObject* parent = nullptr);
+    /// The process-wide instance over the user's defaults.json, created on first use.
+    static Prefs& shared();
+
+    int idleMinutes() const { return idleMinutes_; }
+    int awakeMinutes() const { return awakeMinutes_; }
+    bool suppressScreenSaver() const { return suppressScreenSaver_; }
+    bool stopOnLowBattery() const { return stopOnLowBattery_; }
+    bool awakeOnLaunch() const { return awakeOnLaunch_; }
+    int clickAction() const { return clickAction_; }
+    int hotCorner() const { return hotCorner_; }
+    std::optional<Shortcut> lockKey() const { return lockKey_; }
+    std::optional<Shortcut> awakeKey() const { return awakeKey_; }
+    bool sound() const { return sound_; }
+    bool touchID() const { return touchID_; }
+    bool macStyle() const { return macStyle_; }
+    bool notify() const { return notify_; }
+    bool recording() const { return recording_; }
+
+    void setIdleMinutes(int value);
+    void setAwakeMinutes(int value);
+    void setSuppressScreenSaver(bool value);
+    void setStopOnLowBattery(bool value);
+    void setAwakeOnLaunch(bool value);
+    void setClickAction(int value);
+    void setHotCorner(int value);
+    void setLockKey(std::optional<Shortcut> value);
+    void setAwakeKey(std::optional<Shortcut> value);
+    void setSound(bool value);
+    void setTouchID(bool value);
+    void setMacStyle(bool value);
+    void setNotify(bool value);
+    void setRecording(bool value);
+
+Q_SIGNALS:
+    /// Any observed setting changed (also when set to the same value).
+    void changed();
+    void idleMinutesChanged(int);
+    void awakeMinutesChanged(int);
+    void suppressScreenSaverChanged(bool);
+    void stopOnLowBatteryChanged(bool);
+    void awakeOnLaunchChanged(bool);
+    void clickActionChanged(int);
+    void hotCornerChanged(int);
+    void lockKeyChanged(std::optional<brelwick::Shortcut>);
+    void awakeKeyChanged(std::optional<brelwick::Shortcut>);
+    void soundChanged(bool);
+    void touchIDChanged(bool);
+    void macStyleChanged(bool);
+    void notifyChanged(bool);
+    void recordingChanged(bool);
+    /// Setting notify to true asks for notification permission (a no-op on Linux).
+    void notificationAuthorizationRequested();
+
+private:
+    DefaultsStore& d_;
+    int idleMinutes_ = 5;
+    int awakeMinutes_ = 0;
+    bool suppressScreenSaver_ = true;
+    bool stopOnLowBattery_ = false;
+    bool awakeOnLaunch_ = false;
+    int clickAction_ = 0;
+    int hotCorner_ = 0;
+    std::optional<Shortcut> lockKey_;
+    std::optional<Shortcut> awakeKey_;
+    bool sound_ = true;
+    bool touchID_ = true;
+    bool macStyle_ = false;
+    bool notify_ = true;
+    bool recording_ = false;
+};
+
+} // namespace brelwick
