@@ -41,9 +41,12 @@ std::optional<quint32> roundsOf(const QJsonValue& value) {
     return quint32(rounds);
 }
 
+bool opensslRandom(unsigned char* buffer, int length) { return RAND_bytes(buffer, length) == 1; }
+
 } // namespace
 
-PasswordStore::PasswordStore(QString dir) : dir_(dir.isEmpty() ? Paths::dataDir() : dir) {}
+PasswordStore::PasswordStore(QString dir, RandomSource random)
+    : dir_(dir.isEmpty() ? Paths::dataDir() : dir), random_(random ? random : opensslRandom) {}
 
 QString PasswordStore::fileURL() const { return dir_ + QStringLiteral("/password.json"); }
 
@@ -65,7 +68,7 @@ QByteArray PasswordStore::derive(const QString& password, const QByteArray& salt
 
 bool PasswordStore::save(const QString& password, QString* error) const {
     QByteArray salt(kSaltLength, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltLength) != 1) {
+    if (!random_(reinterpret_cast<unsigned char*>(salt.data()), kSaltLength)) {
         if (error)
             *error = QStringLiteral("the system random source failed");
         return false;

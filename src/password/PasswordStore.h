@@ -13,8 +13,11 @@ public:
     static constexpr int kKeyLength = 32;
     static constexpr quint32 kRounds = 200000;
 
-    /// dir defaults to Paths::dataDir().
-    explicit PasswordStore(QString dir = {});
+    /// Fills the buffer with cryptographically strong bytes; false when it cannot.
+    using RandomSource = bool (*)(unsigned char* buffer, int length);
+
+    /// dir defaults to Paths::dataDir(); random defaults to OpenSSL's RAND_bytes.
+    explicit PasswordStore(QString dir = {}, RandomSource random = nullptr);
 
     QString dir() const { return dir_; }
     QString fileURL() const;
@@ -32,6 +35,7 @@ public:
 
 private:
     QString dir_;
+    RandomSource random_;
 };
 
 } // namespace brelwick
