@@ -37,13 +37,12 @@ std::optional<double> devDelay(const QStringList& arguments) {
     const auto text = argumentValue(arguments, QStringLiteral("--dev"));
     if (!text)
         return std::nullopt;
-    // The whole text must be a number: QString::toDouble rejects leading blanks,
-    // but it accepts trailing ones, which the strict rule does not.
+    // The whole text must be a number; QString::toDouble alone would forgive blanks.
+    if (text->isEmpty() || text->front().isSpace() || text->back().isSpace())
+        return 180.0;
     bool ok = false;
     const double value = text->toDouble(&ok);
-    if (!ok || text->isEmpty() || text->back().isSpace())
-        return 180.0;
-    return value;
+    return ok ? value : 180.0;
 }
 
 int perceivedLength(const QString& text) {

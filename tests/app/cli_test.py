@@ -1,0 +1,104 @@
+"""The real binary from the outside: terminal modes, the single agent, SIGTERM."""
+import os
+import pty
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+BIN = os.environ["BRELWICK_BIN"]
+HOME = os.environ["HOME"]
+DATA = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick")
+USAGE = "사용법: Brelwick [agent] | set-password | lock [--dev 초]\n"
+
+
+def run(*args, timeout=20):
+    return subprocess.run([BIN, *args], capture_output=True, text=True, timeout=timeout,
+                          stdin=subprocess.DEVNULL)
+
+
+def set_password_on_tty(first, second):
+    """Runs set-password on a pseudo-terminal, answering its two prompts."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execv(BIN, [BIN, "set-password"])
+    seen = b""
+    answers = [first, second]
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        try:
+            chunk = os.read(fd, 1024)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+        prompt = "새 비밀번호: " if len(answers) == 2 else "한 번 더: "
+        if answers and seen.decode("utf-8", "replace").endswith(prompt):
+            os.write(fd, (answers.pop(0) + "\n").encode())
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    return os.waitstatus_to_exitcode(status), seen.decode("utf-8", "replace")
+
+
+class TerminalModes(unittest.TestCase):
+    def test_usage(self):
+        for args in (["preview"], ["bogus"], ["Lock"]):
+            r = run(*args)
+            self.assertEqual((r.returncode, r.stdout), (1, USAGE), args)
+
+    def test_lock_without_password_refuses(self):
+        r = run("lock", "--dev", "5")
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stdout, "먼저 'Brelwick set-password'로 비밀번호를 정하세요\n")
+
+    def test_set_password_on_a_terminal(self):
+        status, out = set_password_on_tty("다른말이", "다른말")
+        self.assertEqual(status, 1)
+        self.assertIn("두 번 입력한 값이 달라요", out)
+        self.assertFalse(os.path.exists(os.path.join(DATA, "password.json")))
+
+        status, out = set_password_on_tty("비밀번호", "비밀번호")
+        self.assertEqual(status, 0, out)
+        path = os.path.join(DATA, "password.json")
+        self.assertIn("저장했어요: " + path, out)
+        self.assertNotIn("비밀번호", out.replace("새 비밀번호", ""), "the secret must not echo")
+        self.assertEqual(os.stat(path).st_mode & 0o777, 0o600)
+
+    def test_set_password_without_terminal_fails(self):
+        r = subprocess.run([BIN, "set-password"], capture_output=True, text=True, timeout=20,
+                           stdin=subprocess.DEVNULL, start_new_session=True)
+        self.assertEqual((r.returncode, r.stdout), (1, "4자 이상 입력하세요\n"))
+
+
+class Agent(unittest.TestCase):
+    def test_second_start_exits_at_once_and_sigterm_ends_with_zero(self):
+        agent = subprocess.Popen([BIN], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            lock = os.path.join(DATA, "agent.lock")
+            deadline = time.time() + 20
+            # The lock is taken before the event loop starts; wait until it is held.
+            while time.time() < deadline:
+                if os.path.exists(lock) and run("agent").returncode == 0 and agent.poll() is None:
+                    break
+                time.sleep(0.1)
+            self.assertEqual(os.stat(lock).st_mode & 0o777, 0o600)
+            second = run("agent", timeout=10)
+            self.assertEqual(second.returncode, 0)
+            self.assertIsNone(agent.poll(), "the first agent keeps running")
+            agent.send_signal(signal.SIGTERM)
+            self.assertEqual(agent.wait(timeout=10), 0)
+            # With the first gone, a new agent holds the lock again.
+            third = subprocess.Popen([BIN, "-psn_0_42"])
+            time.sleep(1)
+            self.assertIsNone(third.poll())
+            third.send_signal(signal.SIGTERM)
+            self.assertEqual(third.wait(timeout=10), 0)
+        finally:
+            if agent.poll() is None:
+                agent.kill()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
