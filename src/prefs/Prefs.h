@@ -1,7 +1,5 @@
 #pragma once
 
-// Pinned interface: the implementation lands with the preferences work.
-
 #include "prefs/Shortcut.h"
 
 #include <QObject>
@@ -13,6 +11,20 @@ class DefaultsStore;
 
 enum class ClickAction { menu = 0, lock = 1, awake = 2 };
 enum class HotCorner { off = 0, topLeft = 1, topRight = 2, bottomLeft = 3, bottomRight = 4 };
+
+/// The case of a stored raw value, or nothing outside the table (callers then act as menu).
+inline std::optional<ClickAction> clickActionFrom(int raw) {
+    if (raw < 0 || raw > 2)
+        return std::nullopt;
+    return ClickAction(raw);
+}
+
+/// The case of a stored raw value, or nothing outside the table (callers then act as off).
+inline std::optional<HotCorner> hotCornerFrom(int raw) {
+    if (raw < 0 || raw > 4)
+        return std::nullopt;
+    return HotCorner(raw);
+}
 
 /// Every persistent setting; each setter notifies, then writes the store at once.
 class Prefs final : public QObject {
@@ -53,7 +65,20 @@ public:
     void setNotify(bool value);
     void setRecording(bool value);
 
+    /// The shortcut stored under key: default when the key holds no data, nothing when the
+    /// data does not decode (an empty one included, which is how a cleared shortcut stays).
+    std::optional<Shortcut> readShortcut(const QString& key, Shortcut fallback) const;
+    /// Stores the shortcut's JSON under key, or empty data for none.
+    void writeShortcut(std::optional<Shortcut> shortcut, const QString& key);
+
+    static constexpr Shortcut defaultLockKey{37, Shortcut::controlKey | Shortcut::cmdKey};
+    static constexpr Shortcut defaultAwakeKey{40, Shortcut::controlKey | Shortcut::cmdKey};
+
 Q_SIGNALS:
+    // Every setter except setRecording emits its own signal and changed() before the new
+    // value is stored (observers get it as the argument); read the getters from a later
+    // event-loop turn. recording is not persisted and only emits recordingChanged.
+
     /// Any observed setting changed (also when set to the same value).
     void changed();
     void idleMinutesChanged(int);
@@ -74,6 +99,9 @@ Q_SIGNALS:
     void notificationAuthorizationRequested();
 
 private:
+    template <typename T, typename Write>
+    void assign(T& field, T value, void (Prefs::*signal)(T), Write write);
+
     DefaultsStore& d_;
     int idleMinutes_ = 5;
     int awakeMinutes_ = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
-// Pinned interface: the implementation lands with the preferences work.
-
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -25,6 +24,18 @@ struct Shortcut {
     quint32 menuModifiers() const;
     /// The shortcut of a key press, or nothing when it is not usable as one.
     static std::optional<Shortcut> fromEvent(const QKeyEvent& event);
+
+    static constexpr quint32 cmdKey = 0x100;
+    static constexpr quint32 shiftKey = 0x200;
+    static constexpr quint32 optionKey = 0x800;
+    static constexpr quint32 controlKey = 0x1000;
+
+    /// F1 to F12: the only keys that make a shortcut without control, option or command.
+    static bool isBareKey(quint32 keyCode);
+    /// Compact JSON object {"keyCode","mods"}, as kept in the preferences.
+    QByteArray toJson() const;
+    /// The shortcut in json, or nothing unless both members are unsigned 32-bit integers.
+    static std::optional<Shortcut> fromJson(const QByteArray& json);
 };
 
 } // namespace brelwick
