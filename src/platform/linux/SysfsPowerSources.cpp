@@ -1,0 +1,64 @@
+#include "platform/linux/SysfsPowerSources.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace brelwick {
+namespace {
+
+// sysfs attributes are a line of text; anything unreadable reads as empty.
+QString attribute(const QDir& supply, const char* name) {
+    QFile file(supply.filePath(QString::fromLatin1(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.read(256)).trimmed();
+}
+
+bool isSupplyOfMains(const QString& type) {
+    return type == QLatin1String("Mains") || type.startsWith(QLatin1String("USB"));
+}
+
+} // namespace
+
+SysfsPowerSources::SysfsPowerSources(QString root) : root_(std::move(root)) {}
+
+std::optional<QVariantList> SysfsPowerSources::snapshot() const {
+    const QDir root(root_);
+    if (!root.exists())
+        return std::nullopt;
+    // Entries are symbolic links into the device tree; name order keeps the list stable.
+    const QStringList names =
+        root.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+
+    bool onMains = false;
+    QList<QDir> batteries;
+    for (const QString& name : names) {
+        const QDir supply(root.filePath(name));
+        const QString type = attribute(supply, "type");
+        if (isSupplyOfMains(type)) {
+            onMains = onMains || attribute(supply, "online") == QLatin1String("1");
+            continue;
+        }
+        if (type != QLatin1String("Battery"))
+            continue;
+        const QString scope = attribute(supply, "scope");
+        if (scope.isEmpty() || scope == QLatin1String("System"))
+            batteries.append(supply);
+    }
+
+    QVariantList sources;
+    for (const QDir& battery : batteries) {
+        QVariantMap description;
+        bool ok = false;
+        const int capacity = attribute(battery, "capacity").toInt(&ok);
+        if (ok)
+            description.insert(QStringLiteral("Current Capacity"), capacity);
+        description.insert(QStringLiteral("Power Source State"),
+                           onMains ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
+        description.insert(QStringLiteral("Name"), battery.dirName());
+        sources.append(description);
+    }
+    return sources;
+}
+
+} // namespace brelwick

@@ -1,1 +1,0 @@
-// replaced by the subsystem's first class
