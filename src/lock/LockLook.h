@@ -4,7 +4,9 @@
 // helpers and services; the lock controller relies only on what is declared here.
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QScreen;
@@ -12,6 +14,8 @@ class QScreen;
 namespace brelwick {
 
 class Prefs;
+class Workspace;
+class Accounts;
 
 /// Values that only the preview command sets; absent in the agent and the test lock.
 struct LookOverrides {
@@ -21,11 +25,23 @@ struct LookOverrides {
     bool genericAvatar = false;
 };
 
+/// The desktop services the look reads. A missing one answers "not available".
+struct LookServices {
+    std::shared_ptr<const Workspace> workspace;
+    std::shared_ptr<const Accounts> accounts;
+};
+
 /// Stateless look operations of the lock screen: nothing is cached between calls.
 class LockLook {
 public:
-    explicit LockLook(const Prefs& prefs, LookOverrides overrides = {});
+    explicit LockLook(const Prefs& prefs, LookOverrides overrides = {},
+                      LookServices services = defaultServices());
     ~LockLook();
+
+    /// Services of every look built without its own; the composition root sets them once.
+    static void setDefaultServices(LookServices services);
+    /// The services set last, or ones that know no picture and no user.
+    static LookServices defaultServices();
 
     const LookOverrides& overrides() const { return overrides_; }
 
@@ -34,10 +50,44 @@ public:
     QImage wallpaper(const QScreen* screen) const;
     /// The user's avatar for the 56-point circle. Never fails.
     QImage avatar() const;
+    /// The name under the avatar: nameOverride, else the user's full name.
+    QString userName() const;
+
+    /// A decoded picture and the part of it that fills the screen, in its own pixels.
+    struct Thumbnail {
+        QImage image;
+        QRectF crop;
+    };
+
+    /// The wallpaper of a screen of points at scale k showing picture (none: the gradient).
+    static QImage wallpaper(QSizeF points, qreal k, const std::optional<QString>& picture);
+    /// picture decoded with its longest side equal to that of the screen in pixels and
+    /// turned upright, with the screen-shaped crop; nothing when it cannot be read.
+    static std::optional<Thumbnail> thumbnail(const QString& picture, QSizeF points, qreal k);
+    /// The largest centred rectangle of aspect (width / height) inside extent.
+    static QRectF cropRect(QSizeF extent, qreal aspect);
+    /// The cropped picture, colour-adjusted, at points x k pixels; the gradient without one.
+    static QImage dimmed(std::optional<Thumbnail> picture, QSizeF points, qreal k);
+    /// The blue-to-violet background at points x k pixels.
+    static QImage gradientBackground(QSizeF points, qreal k);
+    /// One opaque colour after brightness -0.06 and saturation 1.1.
+    static QRgb colorControls(QRgb color);
+
+    /// The user's own picture, else the symbol avatar.
+    QImage accountPicture() const;
+    /// The person symbol, 56 points at scale k, white at 0.9.
+    static QImage symbolAvatar(qreal k);
+    /// The translucent circle with the initial of userName().
+    QImage initialsAvatar() const;
+    /// The translucent circle with the initial of name, 112 points at scale k.
+    static QImage initialsAvatar(const QString& name, qreal k);
+    /// The first user-perceived character of name without outer spaces and tabs, upper case.
+    static QString initial(const QString& name);
 
 private:
     const Prefs& prefs_;
     LookOverrides overrides_;
+    LookServices services_;
 };
 
 } // namespace brelwick

@@ -1,0 +1,204 @@
+#include "lock/LockLook.h"
+
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <cmath>
+#include <vector>
+
+namespace brelwick {
+
+namespace {
+
+// Colour controls with brightness b = -0.06 and saturation s = 1.1, contrast 1:
+//   c' = clamp(L + s (c - L) + b),  L = 0.2125 r + 0.7154 g + 0.0721 b
+// which is c' = 1.1 c - 0.1 L - 0.06. In 16.16 fixed point on 8-bit components.
+constexpr int kScale = 1 << 16;
+constexpr int kGain = 72090;                        // 1.1
+constexpr int kLumR = 1393, kLumG = 4688, kLumB = 473; // 0.1 x the Rec. 709 weights
+constexpr int kBias = -1002701 + kScale / 2;        // -0.06 x 255, plus rounding
+
+inline int channel(int c, int t) {
+    const int v = kGain * c + t;
+    return v <= 0 ? 0 : (v >= 256 * kScale ? 255 : v >> 16);
+}
+
+inline QRgb adjust(QRgb p) {
+    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
+    const int t = kBias - (kLumR * r + kLumG * g + kLumB * b);
+    return 0xff000000u | uint(channel(r, t)) << 16 | uint(channel(g, t)) << 8 | uint(channel(b, t));
+}
+
+QSize pixelSize(QSizeF points, qreal k) {
+    return QSize(qMax(1, qRound(points.width() * k)), qMax(1, qRound(points.height() * k)));
+}
+
+// The longest side becomes maxPixel, as the picture is shown at the screen's size
+// anyway: a small picture is enlarged once here rather than on every paint.
+QSize thumbnailSize(QSize stored, int maxPixel) {
+    const int longest = qMax(stored.width(), stored.height());
+    if (longest == maxPixel)
+        return stored;
+    const double f = double(maxPixel) / longest;
+    return stored.width() >= stored.height()
+               ? QSize(maxPixel, qMax(1, int(std::lround(stored.height() * f))))
+               : QSize(qMax(1, int(std::lround(stored.width() * f))), maxPixel);
+}
+
+bool isTurned(QImageIOHandler::Transformations t) {
+    return t & QImageIOHandler::TransformationRotate90;
+}
+
+// The crop lies in place inside the decoded picture: colour it there and hand out a
+// view of those rows, which keeps the picture's buffer alive.
+QImage adjustInPlace(QImage picture, const QRect& r) {
+    const qsizetype stride = picture.bytesPerLine();
+    uchar* first = picture.bits() + r.y() * stride + qsizetype(r.x()) * 4;
+    for (int y = 0; y < r.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(first + y * stride);
+        for (int x = 0; x < r.width(); ++x)
+            row[x] = adjust(row[x]);
+    }
+    auto* keep = new QImage(std::move(picture));
+    return QImage(
+        first, r.width(), r.height(), stride, QImage::Format_RGB32,
+        [](void* p) { delete static_cast<QImage*>(p); }, keep);
+}
+
+// Bilinear resampling of r into a new image of size out, coloured on the way.
+QImage adjustScaled(const QImage& picture, const QRect& r, QSize out) {
+    QImage result(out, QImage::Format_RGB32);
+    if (result.isNull())
+        return result;
+    struct Tap {
+        int i0, i1, w; // w: weight of i1 out of 256
+    };
+    auto taps = [](int from, int length, int count) {
+        std::vector<Tap> t(static_cast<size_t>(count));
+        const double step = double(length) / count;
+        for (int i = 0; i < count; ++i) {
+            const double s = qBound(0.0, (i + 0.5) * step - 0.5, double(length - 1));
+            const int i0 = int(s);
+            t[size_t(i)] = {from + i0, from + qMin(i0 + 1, length - 1), int((s - i0) * 256.0)};
+        }
+        return t;
+    };
+    const std::vector<Tap> xs = taps(r.x(), r.width(), out.width());
+    const std::vector<Tap> ys = taps(r.y(), r.height(), out.height());
+    auto mix = [](QRgb a, QRgb b, int w) {
+        const uint rb = ((a & 0xff00ff) * uint(256 - w) + (b & 0xff00ff) * uint(w)) >> 8;
+        const uint g = (((a >> 8) & 0xff00ff) * uint(256 - w) + ((b >> 8) & 0xff00ff) * uint(w));
+        return (rb & 0xff00ff) | (g & 0xff00ff00);
+    };
+    for (int y = 0; y < out.height(); ++y) {
+        const Tap ty = ys[size_t(y)];
+        const auto* top = reinterpret_cast<const QRgb*>(picture.constScanLine(ty.i0));
+        const auto* bottom = reinterpret_cast<const QRgb*>(picture.constScanLine(ty.i1));
+        auto* dst = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const Tap tx = xs[size_t(x)];
+            const QRgb upper = mix(top[tx.i0], top[tx.i1], tx.w);
+            const QRgb lower = mix(bottom[tx.i0], bottom[tx.i1], tx.w);
+            dst[x] = adjust(mix(upper, lower, ty.w));
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+QImage LockLook::wallpaper(QSizeF points, qreal k, const std::optional<QString>& picture) {
+    if (!picture || picture->isEmpty())
+        return dimmed(std::nullopt, points, k);
+    return dimmed(thumbnail(*picture, points, k), points, k);
+}
+
+std::optional<LockLook::Thumbnail> LockLook::thumbnail(const QString& picture, QSizeF points,
+                                                       qreal k) {
+    if (points.isEmpty() || !(k > 0))
+        return std::nullopt;
+    QImageReader reader(picture);
+    reader.setAutoTransform(true);
+    QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty())
+        return std::nullopt;
+    // The reader scales before it turns the picture upright; the longest side is the
+    // same either way, so the size is worked out upright and turned back.
+    const bool turned = isTurned(reader.transformation());
+    if (turned)
+        stored.transpose();
+    const int maxPixel = qMax(1, qRound(qMax(points.width(), points.height()) * k));
+    QSize scaled = thumbnailSize(stored, maxPixel);
+    if (scaled != stored) {
+        if (turned)
+            scaled.transpose();
+        reader.setScaledSize(scaled);
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    const QRectF crop = cropRect(image.size(), points.width() / points.height());
+    return Thumbnail{std::move(image), crop};
+}
+
+QRectF LockLook::cropRect(QSizeF extent, qreal aspect) {
+    const qreal w = extent.width(), h = extent.height();
+    if (w / h > aspect) {
+        const qreal cropWidth = h * aspect;
+        return QRectF((w - cropWidth) * 0.5, 0, cropWidth, h);
+    }
+    const qreal cropHeight = w / aspect;
+    return QRectF(0, (h - cropHeight) * 0.5, w, cropHeight);
+}
+
+QImage LockLook::dimmed(std::optional<Thumbnail> picture, QSizeF points, qreal k) {
+    if (!picture || picture->image.isNull() || points.isEmpty() || !(k > 0))
+        return gradientBackground(points, k);
+    QImage image = std::move(picture->image);
+    const QRectF& c = picture->crop;
+    const QRect r = QRect(qRound(c.x()), qRound(c.y()), qMax(1, qRound(c.width())),
+                          qMax(1, qRound(c.height())))
+                        .intersected(image.rect());
+    if (r.isEmpty())
+        return gradientBackground(points, k);
+    // Other formats, rare for pictures, cost one conversion; translucent ones are shown
+    // over black, as an opaque screen would.
+    if (image.format() != QImage::Format_RGB32 &&
+        image.format() != QImage::Format_ARGB32_Premultiplied) {
+        image.convertTo(QImage::Format_RGB32);
+        if (image.format() != QImage::Format_RGB32)
+            return gradientBackground(points, k);
+    }
+    const QSize out = pixelSize(points, k);
+    QImage result = r.size() == out ? adjustInPlace(std::move(image), r)
+                                    : adjustScaled(image, r, out);
+    if (result.isNull())
+        return gradientBackground(points, k);
+    result.setDevicePixelRatio(k);
+    return result;
+}
+
+QImage LockLook::gradientBackground(QSizeF points, qreal k) {
+    if (!(k > 0))
+        k = 1;
+    QImage image(pixelSize(points, k), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.setDevicePixelRatio(k);
+    // -60 degrees is measured counter-clockwise from +x with y pointing up, so the colour
+    // runs right and down: (cos, sin) = (0.5, -0.866). With Qt's y pointing down the same
+    // direction is (0.5, +0.866). The start colour sits on the top-left corner and the end
+    // colour on the bottom-right one, the corners that line extends to first and last.
+    const QPointF direction(0.5, std::sqrt(3.0) / 2.0);
+    const qreal length = points.width() * direction.x() + points.height() * direction.y();
+    QLinearGradient gradient(QPointF(0, 0), direction * length);
+    gradient.setColorAt(0, QColor::fromRgbF(0.20f, 0.33f, 0.62f));
+    gradient.setColorAt(1, QColor::fromRgbF(0.55f, 0.38f, 0.62f));
+    QPainter painter(&image);
+    painter.fillRect(QRectF(QPointF(0, 0), points), gradient);
+    return image;
+}
+
+QRgb LockLook::colorControls(QRgb color) { return adjust(color); }
+
+} // namespace brelwick

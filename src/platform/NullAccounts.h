@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Accounts.h"
+
+namespace brelwick {
+
+/// An account database that knows nothing: no picture and empty names.
+class NullAccounts final : public Accounts {
+public:
+    std::optional<QString> accountPicturePath() const override { return std::nullopt; }
+    QString fullUserName() const override { return {}; }
+    QString shortUserName() const override { return {}; }
+};
+
+} // namespace brelwick

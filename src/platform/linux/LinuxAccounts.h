@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Accounts.h"
+
+#include <QDBusConnection>
+
+namespace brelwick {
+
+/// The user from the password database; the picture from ~/.face, else from
+/// AccountsService on the system bus.
+class LinuxAccounts final : public Accounts {
+public:
+    /// Each AccountsService call waits at most timeoutMs; two calls are made at most.
+    explicit LinuxAccounts(QDBusConnection systemBus = QDBusConnection::systemBus(),
+                           QString home = {}, int timeoutMs = 120);
+
+    std::optional<QString> accountPicturePath() const override;
+    QString fullUserName() const override;
+    QString shortUserName() const override;
+
+private:
+    std::optional<QString> accountsServiceIcon() const;
+
+    QDBusConnection bus_;
+    QString home_;
+    int timeoutMs_;
+};
+
+} // namespace brelwick
