@@ -216,8 +216,12 @@ void DefaultsStore::write() {
         return;
     if (!QDir().mkpath(folder_))
         return;
+    // A defaults.json linked from a dotfiles folder stays a link: the file it points to is
+    // the one replaced.
+    const QFileInfo info(path_);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path_;
     QString error;
-    if (!writeFileAtomically(path_, QJsonDocument(values_).toJson(), fileMode, &error))
+    if (!writeFileAtomically(target, QJsonDocument(values_).toJson(), fileMode, &error))
         qWarning("brelwick: %s", qPrintable(error));
 }
 

@@ -193,6 +193,17 @@ TEST_F(DefaultsStoreTest, UnwritableFolderFailsQuietlyAndKeepsTheValueInMemory) 
     EXPECT_EQ(blocker.readAll(), QByteArray("not a folder"));
 }
 
+TEST_F(DefaultsStoreTest, ALinkedFileStaysALink) {
+    tmp.write(QStringLiteral("dotfiles/defaults.json"), R"({"hotCorner": 1})");
+    QDir().mkpath(folder());
+    ASSERT_TRUE(QFile::link(tmp.file(QStringLiteral("dotfiles/defaults.json")), path()));
+    DefaultsStore d(folder());
+    EXPECT_EQ(d.integerForKey("hotCorner"), 1);
+    d.setInteger(4, "hotCorner");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(fileObject(), (QJsonObject{{"hotCorner", 4}}));
+}
+
 TEST_F(DefaultsStoreTest, CreatesTheFolderOnTheFirstWrite) {
     EXPECT_FALSE(QFileInfo::exists(folder()));
     DefaultsStore d(folder());
