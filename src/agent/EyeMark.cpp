@@ -1,0 +1,60 @@
+#include "agent/EyeMark.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace brelwick::EyeMark {
+namespace {
+
+// A lid on the 100-unit grid: a cubic from (a, 50) to (b, 50) whose control
+// points sit a third of the way in, at height y.
+QPainterPath lid(double a, double b, double y) {
+    const double d = (b - a) / 3.0;
+    QPainterPath path(QPointF(a, 50));
+    path.cubicTo(QPointF(a + d, y), QPointF(b - d, y), QPointF(b, 50));
+    return path;
+}
+
+} // namespace
+
+void drawIcon(QPainter& painter, const QRectF& r, double t, const QColor& color) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(r.topLeft());
+    const double u = r.width() / 100.0;
+    painter.scale(u, u);
+
+    QPen pen(color, 7.5);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(pen);
+    painter.drawEllipse(QRectF(9, 9, 82, 82));
+
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    painter.drawPath(lid(22 + 2 * t, 78 - 2 * t, 50 - 16 * t));
+    painter.drawPath(lid(27 - 3 * t, 73 + 3 * t, 66));
+
+    if (t > 0.35) {
+        const double p = std::min((t - 0.35) / 0.65, 1.0) * 8.0;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(50 - p, 50 - p, 2 * p, 2 * p));
+    }
+    painter.restore();
+}
+
+QImage iconImage(int size, double t, const QColor& color, qreal devicePixelRatio) {
+    const int pixels = qRound(size * devicePixelRatio);
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawIcon(painter, QRectF(0, 0, size, size), t, color);
+    painter.end();
+    image.setText(QStringLiteral("Description"), QStringLiteral("brelwick"));
+    return image;
+}
+
+} // namespace brelwick::EyeMark
