@@ -5,7 +5,7 @@
 namespace brelwick::Paths {
 namespace {
 
-// An unset or relative XDG variable is to be ignored (XDG Base Directory spec).
+// An unset or relative XDG variable is to be ignored (XDG Base Directory rules).
 QString base(const char* variable, const char* fallbackUnderHome) {
     const QString value = qEnvironmentVariable(variable);
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
