@@ -55,11 +55,11 @@ void SleepBlocker::update(bool system, bool display) {
 
 void SleepBlocker::holdAll() {
     if (!sys_)
-        sys_ = assertions_.create(PowerAssertions::Type::PreventUserIdleSystemSleep,
-                                  kAssertionName);
+        sys_ =
+            assertions_.create(PowerAssertions::Type::PreventUserIdleSystemSleep, kAssertionName);
     if (!disp_)
-        disp_ = assertions_.create(PowerAssertions::Type::PreventUserIdleDisplaySleep,
-                                   kAssertionName);
+        disp_ =
+            assertions_.create(PowerAssertions::Type::PreventUserIdleDisplaySleep, kAssertionName);
 }
 
 void SleepBlocker::releaseAll() {

@@ -20,8 +20,9 @@ using Listed = QStringList;
 
 /// logind's own ListInhibitors.
 inline QList<Listed> logindList(const DBusMock& logind) {
-    const QDBusMessage reply = logind.call(kLogindPath, QStringLiteral("org.freedesktop.login1.Manager"),
-                                           QStringLiteral("ListInhibitors"));
+    const QDBusMessage reply =
+        logind.call(kLogindPath, QStringLiteral("org.freedesktop.login1.Manager"),
+                    QStringLiteral("ListInhibitors"));
     QList<Listed> out;
     if (reply.type() != QDBusMessage::ReplyMessage)
         return out;
@@ -67,7 +68,8 @@ inline Cookies desktopList(const DBusMock& service, const QString& path) {
 
 inline const QString kScreenSaverPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 inline const QString kGnomePath = QStringLiteral("/org/gnome/SessionManager");
-inline const QString kPowerManagementPath = QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
+inline const QString kPowerManagementPath =
+    QStringLiteral("/org/freedesktop/PowerManagement/Inhibit");
 
 /// A system bus and a session bus of the test's own, and the services to put on them.
 class InhibitorPeers : public ::testing::Test {
@@ -87,8 +89,7 @@ protected:
     }
     std::unique_ptr<DBusMock> gnomeSession(const QJsonObject& parameters = {}) {
         return std::make_unique<DBusMock>(session, QStringLiteral("gnome_session"),
-                                          QStringLiteral("org.gnome.SessionManager"),
-                                          parameters);
+                                          QStringLiteral("org.gnome.SessionManager"), parameters);
     }
     std::unique_ptr<DBusMock> powerManagement(const QJsonObject& parameters = {}) {
         return std::make_unique<DBusMock>(session, QStringLiteral("power_management"),
@@ -106,6 +107,8 @@ private:
 
 /// Waits, with the event loop running, for what a service does on its own time (closing an
 /// inhibitor after a descriptor closed, taking one again after a restart).
-template <typename Predicate> bool eventually(Predicate p) { return QTest::qWaitFor(p, 10000); }
+template <typename Predicate> bool eventually(Predicate p) {
+    return QTest::qWaitFor(p, 10000);
+}
 
 } // namespace brelwick::test

@@ -27,7 +27,6 @@ QList<QVariantList> callsOf(const DBusMock& mock, const QString& path, const QSt
     while (!arg.atEnd()) {
         quint64 when = 0;
         QString name;
-        QDBusVariant args;
         arg.beginStructure();
         arg >> when >> name;
         QVariantList list;
@@ -57,7 +56,8 @@ TEST_F(InhibitorResilienceTest, AnAnswerLaterThanTheBudgetIsNotWaitedForAndIsGiv
     EXPECT_THAT(desktopList(*gnome, kGnomePath).entries,
                 ElementsAre(Listed{QStringLiteral("brelwick"), kWhy, QStringLiteral("8")}));
     // The late cookie goes straight back, so the slow service does not keep an orphan.
-    EXPECT_TRUE(eventually([&] { return desktopList(*saver, kScreenSaverPath).cookies.isEmpty(); }));
+    EXPECT_TRUE(
+        eventually([&] { return desktopList(*saver, kScreenSaverPath).cookies.isEmpty(); }));
 
     assertions->release(*id);
     EXPECT_TRUE(eventually([&] { return desktopList(*gnome, kGnomePath).cookies.isEmpty(); }));
@@ -93,7 +93,8 @@ TEST_F(InhibitorResilienceTest, ARestartedScreenSaverGetsTheInhibitorAgain) {
                 ElementsAre(Listed{QStringLiteral("brelwick"), kWhy, QStringLiteral("0")}));
 
     assertions->release(*id);
-    EXPECT_TRUE(eventually([&] { return desktopList(*saver, kScreenSaverPath).cookies.isEmpty(); }));
+    EXPECT_TRUE(
+        eventually([&] { return desktopList(*saver, kScreenSaverPath).cookies.isEmpty(); }));
     // Only the new instance's own cookie was handed back to it, never the old one's number.
     EXPECT_THAT(callsOf(*saver, kScreenSaverPath, QStringLiteral("UnInhibit")),
                 ElementsAre(QVariantList{quint32(500)}));
@@ -108,9 +109,9 @@ TEST_F(InhibitorResilienceTest, ARestartedLogindGetsTheInhibitorAgain) {
     logind->stop();
     logind = this->logind();
     EXPECT_TRUE(eventually([&] { return logindList(*logind).size() == 1; }));
-    EXPECT_THAT(logindList(*logind), ElementsAre(Listed{QStringLiteral("idle"),
-                                                        QStringLiteral("brelwick"), kWhy,
-                                                        QStringLiteral("block")}));
+    EXPECT_THAT(logindList(*logind),
+                ElementsAre(Listed{QStringLiteral("idle"), QStringLiteral("brelwick"), kWhy,
+                                   QStringLiteral("block")}));
     assertions->release(*id);
     EXPECT_TRUE(eventually([&] { return logindList(*logind).isEmpty(); }));
 }

@@ -12,7 +12,9 @@ namespace {
 const Listed kLogindEntry{QStringLiteral("idle"), QStringLiteral("brelwick"), kWhy,
                           QStringLiteral("block")};
 
-Listed desktopEntry(int flags) { return {QStringLiteral("brelwick"), kWhy, QString::number(flags)}; }
+Listed desktopEntry(int flags) {
+    return {QStringLiteral("brelwick"), kWhy, QString::number(flags)};
+}
 
 using LinuxPowerAssertionsTest = InhibitorPeers;
 
@@ -49,7 +51,8 @@ TEST_F(LinuxPowerAssertionsTest, SystemAssertionAlsoTakesGnomesSuspendInhibitor)
     EXPECT_THAT(logindList(*logind), ElementsAre(kLogindEntry));
     EXPECT_THAT(desktopList(*gnome, kGnomePath).entries, ElementsAre(desktopEntry(4)));
     // GNOME answered, so the older interface is not needed (and gives back what it took).
-    EXPECT_TRUE(eventually([&] { return desktopList(*pm, kPowerManagementPath).cookies.isEmpty(); }));
+    EXPECT_TRUE(
+        eventually([&] { return desktopList(*pm, kPowerManagementPath).cookies.isEmpty(); }));
 
     assertions->release(*id);
     EXPECT_TRUE(eventually([&] {
@@ -65,7 +68,8 @@ TEST_F(LinuxPowerAssertionsTest, OneDesktopServiceIsEnoughWithoutLogind) {
     ASSERT_TRUE(id);
     EXPECT_THAT(desktopList(*pm, kPowerManagementPath).entries, ElementsAre(desktopEntry(0)));
     assertions->release(*id);
-    EXPECT_TRUE(eventually([&] { return desktopList(*pm, kPowerManagementPath).cookies.isEmpty(); }));
+    EXPECT_TRUE(
+        eventually([&] { return desktopList(*pm, kPowerManagementPath).cookies.isEmpty(); }));
 }
 
 TEST_F(LinuxPowerAssertionsTest, DisplayAssertionPrefersTheScreenSaverService) {
@@ -82,7 +86,8 @@ TEST_F(LinuxPowerAssertionsTest, DisplayAssertionPrefersTheScreenSaverService) {
     EXPECT_TRUE(logindList(*logind).isEmpty());
 
     assertions->release(*id);
-    EXPECT_TRUE(eventually([&] { return desktopList(*saver, kScreenSaverPath).cookies.isEmpty(); }));
+    EXPECT_TRUE(
+        eventually([&] { return desktopList(*saver, kScreenSaverPath).cookies.isEmpty(); }));
 }
 
 TEST_F(LinuxPowerAssertionsTest, DisplayAssertionFallsBackToGnomesIdleInhibitor) {

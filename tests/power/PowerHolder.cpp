@@ -9,9 +9,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     auto assertions = brelwick::LinuxPowerAssertions::forDesktop(
         QDBusConnection::systemBus(), QDBusConnection::sessionBus(), false);
-    const auto id = assertions->create(
-        brelwick::PowerAssertions::Type::PreventUserIdleSystemSleep,
-        QStringLiteral("brelwick: 작업 유지"));
+    const auto id = assertions->create(brelwick::PowerAssertions::Type::PreventUserIdleSystemSleep,
+                                       QStringLiteral("brelwick: 작업 유지"));
     std::puts(id ? "held" : "failed");
     std::fflush(stdout);
     return app.exec();

@@ -3,8 +3,8 @@
 #include "support/PrivateBus.h"
 
 #include <QDBusMessage>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
@@ -46,7 +46,9 @@ public:
     DBusMock(const DBusMock&) = delete;
     DBusMock& operator=(const DBusMock&) = delete;
 
-    bool running() const { return process_.state() == QProcess::Running && bus_.hasOwner(service_); }
+    bool running() const {
+        return process_.state() == QProcess::Running && bus_.hasOwner(service_);
+    }
     qint64 pid() const { return process_.processId(); }
 
     /// Ends the service at once (SIGKILL), as a crash would.

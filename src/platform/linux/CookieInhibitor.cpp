@@ -3,8 +3,7 @@
 namespace brelwick {
 
 CookieInhibitor::CookieInhibitor(QDBusConnection sessionBus, Address address, QObject* parent)
-    : DBusInhibitor(std::move(sessionBus), address.service, parent),
-      address_(std::move(address)) {}
+    : DBusInhibitor(std::move(sessionBus), address.service, parent), address_(std::move(address)) {}
 
 QDBusMessage CookieInhibitor::call(const QString& member) const {
     return QDBusMessage::createMethodCall(address_.service, address_.path, address_.interface,

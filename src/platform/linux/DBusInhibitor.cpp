@@ -14,14 +14,16 @@ constexpr int kBackgroundTimeoutMs = 25000;
 DBusInhibitor::DBusInhibitor(QDBusConnection bus, QString service, QObject* parent)
     : Inhibitor(parent), bus_(std::move(bus)), service_(std::move(service)) {
     if (bus_.isConnected()) {
-        watcher_ = new QDBusServiceWatcher(service_, bus_,
-                                           QDBusServiceWatcher::WatchForOwnerChange, this);
+        watcher_ =
+            new QDBusServiceWatcher(service_, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
                 &DBusInhibitor::onOwnerChanged);
     }
 }
 
-bool DBusInhibitor::isAvailable() const { return bus_.isConnected(); }
+bool DBusInhibitor::isAvailable() const {
+    return bus_.isConnected();
+}
 
 QDBusPendingCall DBusInhibitor::send(const QString& why) {
     QDBusMessage call = inhibitCall(why);

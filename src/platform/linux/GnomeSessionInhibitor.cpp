@@ -2,8 +2,7 @@
 
 namespace brelwick {
 
-GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus, Flag flag,
-                                             QObject* parent)
+GnomeSessionInhibitor::GnomeSessionInhibitor(QDBusConnection sessionBus, Flag flag, QObject* parent)
     : CookieInhibitor(std::move(sessionBus),
                       {QStringLiteral("org.gnome.SessionManager"),
                        QStringLiteral("/org/gnome/SessionManager"),

@@ -19,9 +19,9 @@ LinuxPowerAssertions::LinuxPowerAssertions(std::vector<Chain> system, std::vecto
 
 LinuxPowerAssertions::~LinuxPowerAssertions() = default;
 
-std::unique_ptr<LinuxPowerAssertions>
-LinuxPowerAssertions::forDesktop(QDBusConnection systemBus, QDBusConnection sessionBus,
-                                 bool xFallback) {
+std::unique_ptr<LinuxPowerAssertions> LinuxPowerAssertions::forDesktop(QDBusConnection systemBus,
+                                                                       QDBusConnection sessionBus,
+                                                                       bool xFallback) {
     using Flag = GnomeSessionInhibitor::Flag;
     std::vector<Chain> system{
         {new LogindInhibitor(systemBus)},

@@ -9,8 +9,7 @@ QDBusMessage LogindInhibitor::inhibitCall(const QString& why) const {
     QDBusMessage call = QDBusMessage::createMethodCall(
         service(), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    call << QStringLiteral("idle") << QStringLiteral("brelwick") << why
-         << QStringLiteral("block");
+    call << QStringLiteral("idle") << QStringLiteral("brelwick") << why << QStringLiteral("block");
     return call;
 }
 

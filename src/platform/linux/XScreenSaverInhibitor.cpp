@@ -25,7 +25,9 @@ XScreenSaverInhibitor::~XScreenSaverInhibitor() {
         XCloseDisplay(display_);
 }
 
-bool XScreenSaverInhibitor::isAvailable() const { return display_ != nullptr; }
+bool XScreenSaverInhibitor::isAvailable() const {
+    return display_ != nullptr;
+}
 
 void XScreenSaverInhibitor::begin(quint32, const QString&, QDeadlineTimer) {
     // Nothing to start: settle() only runs when the services before us failed, and a
@@ -49,6 +51,8 @@ void XScreenSaverInhibitor::drop(quint32 key) {
     XFlush(display_);
 }
 
-bool XScreenSaverInhibitor::holds(quint32 key) const { return held_.count(key) != 0; }
+bool XScreenSaverInhibitor::holds(quint32 key) const {
+    return held_.count(key) != 0;
+}
 
 } // namespace brelwick
