@@ -112,11 +112,6 @@ void DBusInhibitor::drop(quint32 key) {
     holds_.erase(it);
 }
 
-bool DBusInhibitor::holds(quint32 key) const {
-    auto it = holds_.find(key);
-    return it != holds_.end() && it->second.token.has_value();
-}
-
 void DBusInhibitor::onOwnerChanged(const QString&, const QString&, const QString& newOwner) {
     if (newOwner.isEmpty())
         return; // keep what we have: a restarting service may hand it back to its successor

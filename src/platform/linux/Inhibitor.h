@@ -21,8 +21,6 @@ public:
     virtual bool settle(quint32 key) = 0;
     /// Gives the hold up; unknown keys are ignored. Never waits for the service.
     virtual void drop(quint32 key) = 0;
-    /// Whether the service holds `key` for us right now (as far as we know).
-    virtual bool holds(quint32 key) const = 0;
 };
 
 } // namespace brelwick

@@ -51,8 +51,4 @@ void XScreenSaverInhibitor::drop(quint32 key) {
     XFlush(display_);
 }
 
-bool XScreenSaverInhibitor::holds(quint32 key) const {
-    return held_.count(key) != 0;
-}
-
 } // namespace brelwick

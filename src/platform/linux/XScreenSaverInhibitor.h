@@ -21,7 +21,6 @@ public:
     void begin(quint32 key, const QString& why, QDeadlineTimer deadline) override;
     bool settle(quint32 key) override;
     void drop(quint32 key) override;
-    bool holds(quint32 key) const override;
 
 private:
     Display* display_ = nullptr;
