@@ -1,18 +1,18 @@
 #pragma once
 
-// Pinned interface: the implementation lands with the power work.
-
 #include <QString>
 #include <optional>
 
 namespace brelwick {
 
-/// The desktop's keep-awake inhibitors, as numbered assertions.
+/// The desktop's keep-awake inhibitors, as numbered assertions. Every create() is a hold of
+/// its own: releasing one never ends another, whoever took it.
 class PowerAssertions {
 public:
     enum class Type { PreventUserIdleSystemSleep, PreventUserIdleDisplaySleep };
     virtual ~PowerAssertions() = default;
     /// Takes an assertion; an identifier while it is held, nothing when no backend took it.
+    /// Returns within about a quarter of a second however the desktop's services behave.
     virtual std::optional<quint32> create(Type type, const QString& name) = 0;
     /// Gives the assertion up; unknown identifiers are ignored.
     virtual void release(quint32 id) = 0;

@@ -1,7 +1,5 @@
 #pragma once
 
-// Pinned interface: the implementation lands with the power work.
-
 #include "platform/PowerAssertions.h"
 
 #include <optional>
@@ -10,7 +8,8 @@ namespace brelwick {
 
 class PowerSources;
 
-/// Holds this owner's two keep-awake assertions; owners never share one.
+/// Holds this owner's two keep-awake assertions; owners never share one. Destroying it
+/// releases nothing: an owner that ends calls releaseAll() first.
 class SleepBlocker {
 public:
     explicit SleepBlocker(PowerAssertions& assertions) : assertions_(assertions) {}
@@ -18,12 +17,15 @@ public:
     std::optional<quint32> sys() const { return sys_; }
     std::optional<quint32> disp() const { return disp_; }
 
-    /// Idempotent and cheap when nothing changes.
+    /// Takes or gives up each assertion as wanted; idempotent and cheap when nothing changes.
+    /// A creation that failed leaves its field empty and is tried again by the next call.
     void update(bool system, bool display);
+    /// Takes whichever of the two is not held yet; a failure leaves that field empty.
     void holdAll();
+    /// Gives up both; the fields are empty afterwards whatever the service answered.
     void releaseAll();
 
-    /// On battery power at 20 % or less.
+    /// On battery power at 20 % or less; false whenever the sources cannot be read.
     static bool batteryLow(const PowerSources& sources);
 
 private:
