@@ -2,15 +2,30 @@
 
 #include "app/CommandLine.h"
 #include "diag/Diag.h"
+#include "lock/LockController.h"
+#include "lock/LockLook.h"
 #include "password/PasswordStore.h"
+#include "platform/NullBiometrics.h"
 #include "platform/Paths.h"
+#include "platform/linux/LinuxApplicationServices.h"
+#include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/LinuxSingleInstance.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/QtInputGrab.h"
+#include "platform/linux/SystemClock.h"
 #include "platform/linux/TtySecretPrompt.h"
 #include "platform/linux/UnixSignalWatcher.h"
+#include "platform/linux/X11FrontmostApp.h"
+#include "platform/linux/X11ObscuredWindows.h"
+#include "prefs/Prefs.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 
 namespace brelwick::Modes {
+
+// Lock windows under the others and no input grabs: a build for working on the lock screen.
+constexpr bool kLockDebug = BRELWICK_LOCK_DEBUG;
 
 void preferX11() {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -33,17 +48,40 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
     const auto delay = CommandLine::devDelay(arguments);
     preferX11();
     QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    LinuxApplicationServices services;
+    services.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
+
+    SystemClock clock;
+    X11FrontmostApp frontmost;
+    QtInputGrab input;
+    X11ObscuredWindows obscured;
+    NullBiometrics biometrics;
+    const auto power = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
+                                                        QDBusConnection::sessionBus());
+    LockLook::setDefaultServices({std::make_shared<LinuxWorkspace>(), nullptr});
+    const LockLook look(Prefs::shared());
+    LockController controller({clock, services, frontmost, input, obscured, *power, biometrics,
+                               store, Prefs::shared(), look},
+                              delay);
+    controller.setDebugOverlay(kLockDebug);
+
     UnixSignalWatcher terminator;
-    QObject::connect(&terminator, &UnixSignalWatcher::terminateRequested, &app,
-                     [] { QCoreApplication::exit(0); });
+    QObject::connect(&terminator, &UnixSignalWatcher::terminateRequested, &app, [&] {
+        services.setPresentationOptions(0);
+        input.release();
+        QCoreApplication::exit(0);
+    });
     Diag::log(delay ? QStringLiteral("시험 잠금 (터미널 lock 명령, 자동 해제)")
                     : QStringLiteral("시험 잠금 (터미널 lock 명령)"));
-    // The lock screen itself is not part of this build yet: say so rather than pretend.
-    out << QStringLiteral("잠금 화면이 아직 준비되지 않았어요") << Qt::endl;
-    return 1;
+    QMetaObject::invokeMethod(&controller, &LockController::lock, Qt::QueuedConnection);
+    app.exec();
+    return 0;
 }
 
-int preview(int&, char**, const QStringList&, QTextStream&) { return 0; }
+int preview(int&, char**, const QStringList&, QTextStream&) {
+    return 0;
+}
 
 int agent(int& argc, char** argv) {
     preferX11();

@@ -1,0 +1,418 @@
+#include "lock/LockController.h"
+
+#include "diag/Diag.h"
+#include "lock/ClearSecureField.h"
+#include "lock/LockLook.h"
+#include "lock/LockPrompt.h"
+#include "lock/LockView.h"
+#include "lock/LockWindow.h"
+#include "lock/PasswordPill.h"
+#include "lock/WallpaperView.h"
+#include "password/PasswordStore.h"
+#include "platform/ApplicationServices.h"
+#include "platform/Biometrics.h"
+#include "platform/Clock.h"
+#include "platform/InputGrab.h"
+#include "platform/ObscuredWindows.h"
+#include "prefs/Prefs.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace brelwick {
+namespace {
+
+constexpr int kGrabRetryMs = 10;
+constexpr int kGrabRetryTries = 50;
+constexpr int kRetiredWindowMs = 1000;
+
+// Timers take whole milliseconds in an int; a test timeout is never negative or endless.
+int timeoutMs(double seconds) {
+    if (!(seconds > 0))
+        return 0;
+    const double ms = std::ceil(seconds * 1000.0);
+    return ms >= double(INT_MAX) ? INT_MAX : int(ms);
+}
+
+} // namespace
+
+LockController::LockController(LockServices services, std::optional<double> devTimeout,
+                               QObject* parent)
+    : QObject(parent), s_(services), field_(std::make_unique<ClearSecureField>()),
+      touchBtn_(std::make_unique<QToolButton>()), message_(std::make_unique<QLabel>()),
+      clock_(std::make_unique<QLabel>()),
+      blockedUntil_(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)), sleep_(services.power),
+      devTimeout_(devTimeout), dateLabel_(std::make_unique<QLabel>()) {
+    connect(field_.get(), &QLineEdit::returnPressed, this, &LockController::submit);
+    connect(field_.get(), &QLineEdit::textEdited, this, &LockController::controlTextDidChange);
+    touchBtn_->setIcon(QIcon::fromTheme(QStringLiteral("fingerprint")));
+    touchBtn_->setAccessibleName(QStringLiteral("Touch ID"));
+    static_cast<QToolButton*>(touchBtn_.get())->setAutoRaise(true);
+    connect(touchBtn_.get(), &QAbstractButton::clicked, this, &LockController::tryTouchID);
+    s_.obscured.setHandler([this](quint64 id) { onObscured(id); });
+}
+
+LockController::~LockController() {
+    s_.obscured.setHandler({});
+    if (isLocked_) {
+        // Ending with the lock up (the process is going away): give everything back.
+        for (QTimer* t : std::as_const(timers_))
+            delete t;
+        timers_.clear();
+        sleep_.releaseAll();
+        stopObservingScreens();
+        s_.input.release();
+    }
+    detachParts();
+    qDeleteAll(windows_);
+    windows_.clear();
+    for (const QPointer<LockWindow>& w : std::as_const(retired_))
+        delete w.data();
+}
+
+QAbstractButton* LockController::touchBtn() const {
+    return touchBtn_.get();
+}
+
+int LockController::backOffSeconds(qint64 failures) {
+    if (failures < kBackOffStart)
+        return 0;
+    const qint64 steps = failures - (kBackOffStart - 1);
+    return int(
+        std::min<qint64>(kBackOffStepSeconds * std::min<qint64>(steps, 1000), kBackOffMaxSeconds));
+}
+
+LockWindow* LockController::keyWindow() const {
+    for (LockWindow* w : windows_)
+        if (w->isAncestorOf(field_.get()))
+            return w;
+    return nullptr;
+}
+
+void LockController::lock() {
+    if (isLocked_)
+        return;
+    isLocked_ = true;
+    grabRefusalLogged_ = false;
+    grabTries_ = 0;
+
+    const auto front = s_.frontmost.frontmost();
+    if (front && front->pid != QCoreApplication::applicationPid())
+        previousApp_ = front;
+    else
+        previousApp_.reset();
+
+    formatter_.emplace(); // the locale as it is now
+    coverScreens();
+    s_.app.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
+    s_.app.setPresentationOptions(ApplicationServices::kLockPresentation);
+    grabInput();
+    s_.app.activateIgnoringOtherApps();
+    for (LockWindow* w : std::as_const(windows_))
+        w->orderFrontRegardless();
+    sleep_.holdAll();
+
+    auto* tick = new QTimer(this);
+    tick->setInterval(1000);
+    connect(tick, &QTimer::timeout, this, &LockController::tick);
+    tick->start();
+    timers_.append(tick);
+
+    if (devTimeout_) {
+        auto* timeout = new QTimer(this);
+        timeout->setSingleShot(true);
+        timeout->setInterval(timeoutMs(*devTimeout_));
+        connect(timeout, &QTimer::timeout, this, &LockController::unlock);
+        timeout->start();
+        timers_.append(timeout);
+    }
+    observeScreens();
+    updateClock();
+}
+
+void LockController::coverScreens() {
+    // The shared widgets leave the old views first; the old windows go only once the new
+    // ones hold the grab, so input is never free during a rebuild.
+    detachParts();
+    const QList<LockWindow*> old = std::exchange(windows_, {});
+
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* mainScreen = QGuiApplication::primaryScreen();
+    if (!mainScreen && !screens.isEmpty())
+        mainScreen = screens.first();
+    const auto stacking =
+        debugOverlay_ ? LockWindow::Stacking::below : LockWindow::Stacking::overlay;
+
+    LockWindow* mainWindow = nullptr;
+    for (QScreen* screen : screens) {
+        auto* window = new LockWindow(screen, stacking);
+        window->installEventFilter(this);
+        window->orderFrontRegardless();
+        s_.obscured.watch(window->winId());
+        windows_.append(window);
+        if (screen == mainScreen && !mainWindow)
+            mainWindow = window;
+    }
+    grabInput();
+    retire(old);
+
+    // Input is held: now decode the pictures and build the views.
+    const LockViewLook look{s_.prefs.macStyle(), s_.prefs.touchID() && s_.biometrics.available()};
+    for (LockWindow* window : std::as_const(windows_)) {
+        QScreen* screen = window->lockScreen();
+        const QImage picture = s_.look.wallpaper(screen);
+        if (window == mainWindow) {
+            const LockViewParts parts{field_.get(), clock_.get(), dateLabel_.get(), message_.get(),
+                                      touchBtn_.get()};
+            WallpaperView* view =
+                LockView::build(picture, screen->geometry().height(), parts, look);
+            connect(view, &WallpaperView::clicked, this, &LockController::tryTouchID);
+            window->setContent(view);
+        } else {
+            window->setContent(LockView::wallpaperOnly(picture));
+        }
+    }
+    updateClock();
+
+    s_.app.activateIgnoringOtherApps();
+    if (mainWindow) {
+        mainWindow->makeKeyAndOrderFront();
+        field_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void LockController::grabInput() {
+    if (debugOverlay_ || !isLocked_)
+        return;
+    LockWindow* target = keyWindow();
+    if (!target) {
+        // Before the views exist the field has no window yet: the main screen's one.
+        for (LockWindow* w : std::as_const(windows_))
+            if (w->lockScreen() == QGuiApplication::primaryScreen())
+                target = w;
+        if (!target && !windows_.isEmpty())
+            target = windows_.first();
+    }
+    if (!target || s_.input.grab(target->windowHandle())) {
+        if (grabRetry_)
+            grabRetry_->stop();
+        return;
+    }
+    if (!grabRefusalLogged_) {
+        grabRefusalLogged_ = true;
+        Diag::log(QStringLiteral("입력 잡기 실패: 다른 프로그램이 키보드나 포인터를 잡고 있음"));
+    }
+    // Another client holds a grab for a moment (a menu, a key chord): try again soon,
+    // then on every tick.
+    if (!grabRetry_) {
+        grabRetry_ = new QTimer(this);
+        grabRetry_->setInterval(kGrabRetryMs);
+        connect(grabRetry_, &QTimer::timeout, this, [this] {
+            if (++grabTries_ >= kGrabRetryTries)
+                grabRetry_->stop();
+            grabInput();
+        });
+    }
+    if (!grabRetry_->isActive() && grabTries_ < kGrabRetryTries)
+        grabRetry_->start();
+}
+
+void LockController::tick() {
+    if (!s_.input.held())
+        grabInput();
+    refocus();
+    updateClock();
+}
+
+void LockController::refocus() {
+    if (bioBusy_)
+        return;
+    if (!s_.app.isActive())
+        s_.app.activateIgnoringOtherApps();
+    for (LockWindow* w : std::as_const(windows_))
+        w->orderFrontRegardless();
+    // The window that holds the field, so that the field keeps the focus.
+    LockWindow* window = keyWindow();
+    if (window && !window->isKeyWindow()) {
+        window->makeKeyAndOrderFront();
+        field_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void LockController::updateClock() {
+    if (!formatter_)
+        formatter_.emplace();
+    const QDateTime now = s_.clock.now();
+    dateLabel_->setText(formatter_->date(now));
+    const auto& timeOverride = s_.look.overrides().timeOverride;
+    clock_->setText(timeOverride ? *timeOverride : formatter_->time(now));
+}
+
+void LockController::controlTextDidChange() {
+    if (QWidget* pill = field_->parentWidget())
+        pill->update();
+}
+
+void LockController::submit() {
+    const QString text = field_->text();
+    if (text.isEmpty()) {
+        tryTouchID();
+        return;
+    }
+    const QDateTime now = s_.clock.now();
+    if (now < blockedUntil_) {
+        const qint64 remaining = now.msecsTo(blockedUntil_) / 1000 + 1;
+        message_->setText(QStringLiteral("잠시 후 다시 시도하세요 (%1초)").arg(remaining));
+        field_->clear();
+        return;
+    }
+    if (s_.passwords.verify(text)) {
+        unlock();
+        return;
+    }
+    ++failures_;
+    field_->clear();
+    if (failures_ < kBackOffStart) {
+        message_->setText(LockPrompt::prompt());
+    } else {
+        blockedUntil_ = s_.clock.now().addSecs(backOffSeconds(failures_));
+        message_->setText(QStringLiteral("잠시 후 다시 시도하십시오."));
+    }
+    shake();
+}
+
+void LockController::shake() {
+    if (auto* pill = qobject_cast<PasswordPill*>(field_->parentWidget()))
+        pill->shake();
+}
+
+void LockController::unlock() {
+    cancelTouchID();
+    for (QTimer* t : std::as_const(timers_)) {
+        t->stop();
+        t->deleteLater();
+    }
+    timers_.clear();
+    if (grabRetry_)
+        grabRetry_->stop();
+    sleep_.releaseAll();
+    stopObservingScreens();
+    s_.app.setPresentationOptions(0);
+    s_.input.release();
+    detachParts();
+    for (LockWindow* w : std::as_const(windows_)) {
+        w->hide();
+        w->deleteLater(); // we may be inside one of its key events
+    }
+    windows_.clear();
+    field_->clear();
+    failures_ = 0;
+    isLocked_ = false;
+    if (previousApp_ && !s_.frontmost.isTerminated(*previousApp_))
+        s_.frontmost.activate(*previousApp_);
+    previousApp_.reset();
+    if (onUnlock)
+        onUnlock();
+    else
+        s_.app.terminate();
+}
+
+void LockController::retire(const QList<LockWindow*>& old) {
+    // Keys already on their way to an old window still belong in the field, so the old
+    // windows stay, hidden, for a moment and hand on what reaches them.
+    for (LockWindow* w : old) {
+        w->hide();
+        retired_.append(w);
+        QTimer::singleShot(kRetiredWindowMs, w, [this, w] {
+            retired_.removeAll(w);
+            w->deleteLater();
+        });
+    }
+}
+
+bool LockController::eventFilter(QObject* watched, QEvent* event) {
+    // A key that reaches a window without the field (focus on another screen's window for
+    // a moment, or a window being replaced) belongs in the field. The window holding the
+    // field only sees keys the field passed up (Return), which must not come back.
+    const auto type = event->type();
+    auto* window = qobject_cast<LockWindow*>(watched);
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isLocked_ && window &&
+        !window->isAncestorOf(field_.get())) {
+        QCoreApplication::sendEvent(field_.get(), event);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LockController::detachParts() {
+    for (QWidget* w :
+         {static_cast<QWidget*>(field_.get()), static_cast<QWidget*>(clock_.get()),
+          static_cast<QWidget*>(dateLabel_.get()), static_cast<QWidget*>(message_.get()),
+          static_cast<QWidget*>(touchBtn_.get())}) {
+        if (w->parentWidget())
+            w->setParent(nullptr);
+    }
+}
+
+void LockController::screensChanged() {
+    cancelTouchID();
+    coverScreens();
+}
+
+void LockController::scheduleScreensChanged() {
+    // Attaching one display sends several signals; rebuild once, one turn later.
+    if (rebuildQueued_)
+        return;
+    rebuildQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildQueued_ = false;
+            if (isLocked_)
+                screensChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void LockController::watchScreen(QScreen* screen) {
+    screenConnections_.append(
+        connect(screen, &QScreen::geometryChanged, this, &LockController::scheduleScreensChanged));
+}
+
+void LockController::observeScreens() {
+    auto* app = qGuiApp;
+    screenConnections_.append(connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        watchScreen(s);
+        scheduleScreensChanged();
+    }));
+    screenConnections_.append(connect(app, &QGuiApplication::screenRemoved, this,
+                                      &LockController::scheduleScreensChanged));
+    screenConnections_.append(connect(app, &QGuiApplication::primaryScreenChanged, this,
+                                      &LockController::scheduleScreensChanged));
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+}
+
+void LockController::stopObservingScreens() {
+    for (const auto& c : std::as_const(screenConnections_))
+        disconnect(c);
+    screenConnections_.clear();
+}
+
+void LockController::onObscured(quint64 windowId) {
+    if (!isLocked_ || bioBusy_)
+        return;
+    for (LockWindow* w : std::as_const(windows_))
+        if (w->internalWinId() == windowId && w->keepsOnTop())
+            w->raise();
+}
+
+} // namespace brelwick

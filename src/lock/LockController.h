@@ -1,0 +1,144 @@
+#pragma once
+
+#include "lock/ClockFormatter.h"
+#include "platform/FrontmostApp.h"
+#include "power/SleepBlocker.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAbstractButton;
+class QLabel;
+class QScreen;
+class QTimer;
+
+namespace brelwick {
+
+class ApplicationServices;
+class Biometrics;
+class ClearSecureField;
+class Clock;
+class InputGrab;
+class LockLook;
+class LockWindow;
+class ObscuredWindows;
+class PasswordStore;
+class PowerAssertions;
+class Prefs;
+
+/// What the lock reaches of the desktop; all outlive the controller.
+struct LockServices {
+    Clock& clock;
+    ApplicationServices& app;
+    FrontmostApp& frontmost;
+    InputGrab& input;
+    ObscuredWindows& obscured;
+    PowerAssertions& power;
+    Biometrics& biometrics;
+    const PasswordStore& passwords;
+    const Prefs& prefs;
+    const LockLook& look;
+};
+
+/// The fake lock: every screen covered, input held in the password field, the machine
+/// kept awake, until the user's own password (or a fingerprint) lifts it.
+class LockController final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kBackOffStart = 5;
+    static constexpr int kBackOffStepSeconds = 30;
+    static constexpr int kBackOffMaxSeconds = 300;
+
+    /// devTimeout: the test lock lifts itself after that many seconds.
+    LockController(LockServices services, std::optional<double> devTimeout,
+                   QObject* parent = nullptr);
+    ~LockController() override;
+
+    /// Windows below all others and no input grabs: for working on the lock screen itself.
+    void setDebugOverlay(bool on) { debugOverlay_ = on; }
+
+    void lock();
+    bool isLocked() const { return isLocked_; }
+    /// Runs at every unlock; without it the application terminates.
+    std::function<void()> onUnlock;
+
+    /// The back-off for the n-th wrong password since the lock was raised; 0 below the fifth.
+    static int backOffSeconds(qint64 failures);
+
+    const QList<LockWindow*>& windows() const { return windows_; }
+    ClearSecureField* field() const { return field_.get(); }
+    QLabel* message() const { return message_.get(); }
+    QLabel* clock() const { return clock_.get(); }
+    QLabel* dateLabel() const { return dateLabel_.get(); }
+    QAbstractButton* touchBtn() const;
+    qint64 failures() const { return failures_; }
+    QDateTime blockedUntil() const { return blockedUntil_; }
+    bool bioBusy() const { return bioBusy_; }
+    int timerCount() const { return int(timers_.size()); }
+    const SleepBlocker& sleep() const { return sleep_; }
+    std::optional<RunningApp> previousApp() const { return previousApp_; }
+    /// The window that holds the field; null while unlocked.
+    LockWindow* keyWindow() const;
+
+public Q_SLOTS:
+    void screensChanged();
+    void tryTouchID();
+    void controlTextDidChange();
+    void submit();
+
+private:
+    void unlock();
+    void coverScreens();
+    void refocus();
+    void updateClock();
+    void shake();
+    void cancelTouchID();
+    void touchIDFinished(bool ok, int code);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void grabInput();
+    void retire(const QList<LockWindow*>& old);
+    void tick();
+    void detachParts();
+    void observeScreens();
+    void stopObservingScreens();
+    void scheduleScreensChanged();
+    void watchScreen(QScreen* screen);
+    void onObscured(quint64 windowId);
+
+    LockServices s_;
+    QList<LockWindow*> windows_;
+    std::unique_ptr<ClearSecureField> field_;
+    std::unique_ptr<QAbstractButton> touchBtn_;
+    std::optional<RunningApp> previousApp_;
+    std::unique_ptr<QLabel> message_;
+    std::unique_ptr<QLabel> clock_;
+    qint64 failures_ = 0;
+    QDateTime blockedUntil_;
+    QList<QTimer*> timers_;
+    SleepBlocker sleep_;
+    std::optional<double> devTimeout_;
+    std::unique_ptr<QLabel> dateLabel_;
+    std::optional<quint64> bioCtx_;
+    bool bioBusy_ = false;
+    bool isLocked_ = false;
+
+    bool debugOverlay_ = false;
+    bool rebuildQueued_ = false;
+    bool grabRefusalLogged_ = false;
+    quint64 bioSerial_ = 0;
+    int grabTries_ = 0;
+    QTimer* grabRetry_ = nullptr;
+    std::optional<ClockFormatter> formatter_;
+    QList<QMetaObject::Connection> screenConnections_;
+    QList<QPointer<LockWindow>> retired_;
+};
+
+} // namespace brelwick

@@ -1,0 +1,59 @@
+#include "lock/LockWindow.h"
+
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace brelwick {
+namespace {
+
+Qt::WindowFlags flagsFor(LockWindow::Stacking stacking) {
+    if (stacking == LockWindow::Stacking::below)
+        return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint;
+    return Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
+           Qt::WindowStaysOnTopHint;
+}
+
+} // namespace
+
+LockWindow::LockWindow(QScreen* screen, Stacking stacking)
+    : QWidget(nullptr, flagsFor(stacking)), screen_(screen), stacking_(stacking) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor::fromRgbF(0.05f, 0.05f, 0.05f));
+    setPalette(p);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (screen) {
+        setScreen(screen);
+        setGeometry(screen->geometry());
+    }
+}
+
+void LockWindow::setContent(QWidget* view) {
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->deleteLater();
+    }
+    content_ = view;
+    if (!view)
+        return;
+    layout()->addWidget(view);
+    view->show();
+}
+
+void LockWindow::orderFrontRegardless() {
+    if (!isVisible())
+        show();
+    if (keepsOnTop())
+        raise();
+}
+
+void LockWindow::makeKeyAndOrderFront() {
+    orderFrontRegardless();
+    activateWindow();
+}
+
+} // namespace brelwick

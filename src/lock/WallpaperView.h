@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+namespace brelwick {
+
+/// A screen's picture stretched over the whole view; the root of every lock view.
+class WallpaperView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WallpaperView(QImage image, QWidget* parent = nullptr);
+    const QImage& image() const { return image_; }
+
+Q_SIGNALS:
+    /// A click anywhere on the view that no child took.
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage image_;
+};
+
+} // namespace brelwick

@@ -1,0 +1,21 @@
+#pragma once
+
+class QWindow;
+
+namespace brelwick {
+
+/// Exclusive keyboard and pointer input for one of our windows.
+class InputGrab {
+public:
+    virtual ~InputGrab() = default;
+    /// Tries to hold whichever of keyboard and pointer is not held yet, on window (moving
+    /// a grab held on another window); true once both are held. Fails while another client
+    /// holds a grab: call again later.
+    virtual bool grab(QWindow* window) = 0;
+    /// Gives both up; harmless when nothing is held.
+    virtual void release() = 0;
+    /// Both keyboard and pointer are held.
+    virtual bool held() const = 0;
+};
+
+} // namespace brelwick

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/Biometrics.h"
+
+#include <QTimer>
+
+namespace brelwick {
+
+/// No fingerprint reader: never available; a request fails at once.
+class NullBiometrics final : public Biometrics {
+public:
+    bool available() const override { return false; }
+    void evaluate(const QString&, Reply reply) override {
+        QTimer::singleShot(0, [reply = std::move(reply)] { reply(false, -6); });
+    }
+    void invalidate() override {}
+};
+
+} // namespace brelwick

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "CallLog.h"
+#include "FakeApplicationServices.h"
+#include "FakeBiometrics.h"
+#include "FakeClock.h"
+#include "FakeFrontmostApp.h"
+#include "FakeInputGrab.h"
+#include "FakeObscuredWindows.h"
+#include "FakePowerAssertions.h"
+#include "TempDir.h"
+#include "lock/ClearSecureField.h"
+#include "lock/LockController.h"
+#include "lock/LockLook.h"
+#include "lock/LockWindow.h"
+#include "lock/PasswordPill.h"
+#include "password/PasswordStore.h"
+#include "prefs/DefaultsStore.h"
+#include "prefs/Prefs.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace brelwick::test {
+
+inline const QString kRightPassword = QStringLiteral("열려라 참깨");
+
+/// A controller over fakes, with a real password record in a scratch folder.
+class LockControllerFixture : public ::testing::Test {
+protected:
+    LockControllerFixture()
+        : store(dir.path()), passwords(dir.path()), prefs(store), app(&log), frontmost(&log),
+          input(&log), look(prefs, {}, LookServices{}) {
+        passwords.save(kRightPassword);
+    }
+
+    ~LockControllerFixture() override {
+        controller.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    LockController& make(std::optional<double> devTimeout = std::nullopt) {
+        controller = std::make_unique<LockController>(LockServices{clock, app, frontmost, input,
+                                                                   obscured, power, biometrics,
+                                                                   passwords, prefs, look},
+                                                      devTimeout);
+        controller->onUnlock = [this] {
+            ++unlocks;
+            log.add(QStringLiteral("onUnlock"));
+        };
+        return *controller;
+    }
+
+    /// Types text into the field and presses Return.
+    void type(const QString& text) {
+        controller->field()->setText(text);
+        controller->submit();
+    }
+
+    PasswordPill* pill() const {
+        return qobject_cast<PasswordPill*>(controller->field()->parentWidget());
+    }
+    QString message() const { return controller->message()->text(); }
+    qint64 secondsBlocked() const { return clock.now().secsTo(controller->blockedUntil()); }
+
+    TempDir dir;
+    DefaultsStore store;
+    PasswordStore passwords;
+    Prefs prefs;
+    CallLog log;
+    FakeClock clock;
+    FakeApplicationServices app;
+    FakeFrontmostApp frontmost;
+    FakeInputGrab input;
+    FakeObscuredWindows obscured;
+    FakePowerAssertions power;
+    FakeBiometrics biometrics;
+    LockLook look;
+    std::unique_ptr<LockController> controller;
+    int unlocks = 0;
+};
+
+} // namespace brelwick::test

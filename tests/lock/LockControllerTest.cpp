@@ -1,0 +1,422 @@
+#include "LockControllerFixture.h"
+#include "diag/Diag.h"
+#include "lock/LockPrompt.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace brelwick::test {
+namespace {
+
+using Assertion = PowerAssertions::Type;
+
+TEST(LockBackOff, GrowsByThirtySecondsFromTheFifthUpToFiveMinutes) {
+    const struct {
+        qint64 failures;
+        int seconds;
+    } table[] = {{0, 0},    {1, 0},    {4, 0},    {5, 30},   {6, 60},          {7, 90},
+                 {13, 270}, {14, 300}, {15, 300}, {20, 300}, {1'000'000, 300}, {INT64_MAX, 300}};
+    for (const auto& row : table)
+        EXPECT_EQ(LockController::backOffSeconds(row.failures), row.seconds) << row.failures;
+}
+
+using LockControllerTest = LockControllerFixture;
+
+TEST_F(LockControllerTest, RaisingCoversEveryScreenAndHoldsWhatTheLockNeeds) {
+    auto& c = make();
+    c.lock();
+    ASSERT_TRUE(c.isLocked());
+    const auto screens = QGuiApplication::screens();
+    ASSERT_EQ(c.windows().size(), screens.size());
+    for (int i = 0; i < screens.size(); ++i) {
+        EXPECT_EQ(c.windows()[i]->lockScreen(), screens[i]);
+        EXPECT_EQ(c.windows()[i]->geometry(), screens[i]->geometry());
+        EXPECT_TRUE(c.windows()[i]->isVisible());
+        EXPECT_EQ(c.windows()[i]->level(), LockWindow::kShieldingLevel);
+        const auto flags = c.windows()[i]->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint));
+        EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    }
+    EXPECT_EQ(c.keyWindow(), c.windows().first());
+    EXPECT_NE(pill(), nullptr);
+    EXPECT_EQ(app.activationPolicy(), ApplicationServices::ActivationPolicy::regular);
+    EXPECT_EQ(app.presentationOptions(), 506u);
+    EXPECT_TRUE(input.held());
+    EXPECT_EQ(input.window, c.keyWindow()->windowHandle());
+    EXPECT_EQ(power.heldOf(Assertion::PreventUserIdleSystemSleep), 1);
+    EXPECT_EQ(power.heldOf(Assertion::PreventUserIdleDisplaySleep), 1);
+    EXPECT_EQ(c.timerCount(), 1);
+    EXPECT_FALSE(c.clock()->text().isEmpty());
+    EXPECT_FALSE(c.dateLabel()->text().isEmpty());
+    // Classic look, no fingerprint reader: the classic hint and placeholder.
+    EXPECT_EQ(message(), QStringLiteral("brelwick 암호를 입력하세요"));
+    EXPECT_EQ(c.field()->placeholderText(), QStringLiteral("brelwick 암호"));
+    EXPECT_EQ(c.field()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(c.field()->hasFrame());
+}
+
+TEST_F(LockControllerTest, LockingTwiceChangesNothing) {
+    auto& c = make(60);
+    c.lock();
+    const auto windows = c.windows();
+    c.lock();
+    EXPECT_EQ(c.windows(), windows);
+    EXPECT_EQ(c.timerCount(), 2);
+    EXPECT_EQ(power.created.size(), 2u);
+}
+
+TEST_F(LockControllerTest, FourWrongPasswordsPromptAndShakeTheFifthStartsTheBackOff) {
+    auto& c = make();
+    c.lock();
+    for (int i = 1; i <= 4; ++i) {
+        type(QStringLiteral("wrong %1").arg(i));
+        EXPECT_EQ(message(), LockPrompt::prompt()) << i;
+        EXPECT_EQ(c.failures(), i);
+        EXPECT_TRUE(c.field()->text().isEmpty());
+        EXPECT_EQ(pill()->shakeCount(), i);
+        EXPECT_LT(c.blockedUntil(), clock.now());
+    }
+    type(QStringLiteral("wrong 5"));
+    EXPECT_EQ(message(), QStringLiteral("잠시 후 다시 시도하십시오."));
+    EXPECT_EQ(secondsBlocked(), 30);
+    EXPECT_EQ(pill()->shakeCount(), 5);
+    EXPECT_TRUE(c.isLocked());
+}
+
+TEST_F(LockControllerTest, DuringABackOffEveryEntryIsRefusedWithTheCountdown) {
+    auto& c = make();
+    c.lock();
+    for (int i = 0; i < 5; ++i)
+        type(QStringLiteral("wrong"));
+    clock.advance(0.6); // 29.4 s left
+    type(QStringLiteral("anything"));
+    EXPECT_EQ(message(), QStringLiteral("잠시 후 다시 시도하세요 (30초)"));
+    EXPECT_TRUE(c.field()->text().isEmpty());
+    EXPECT_EQ(c.failures(), 5);
+    EXPECT_EQ(pill()->shakeCount(), 5);
+
+    clock.advance(25.0); // 4.4 s left
+    type(kRightPassword);
+    EXPECT_TRUE(c.isLocked());
+    EXPECT_EQ(message(), QStringLiteral("잠시 후 다시 시도하세요 (5초)"));
+    EXPECT_EQ(unlocks, 0);
+
+    // Once the block has run out the next wrong one blocks for 60 s.
+    clock.advance(4.4);
+    type(QStringLiteral("wrong"));
+    EXPECT_EQ(c.failures(), 6);
+    EXPECT_EQ(secondsBlocked(), 60);
+}
+
+TEST_F(LockControllerTest, TheFourteenthAndLaterWrongPasswordsBlockForFiveMinutes) {
+    auto& c = make();
+    c.lock();
+    for (int i = 1; i <= 20; ++i) {
+        clock.set(c.blockedUntil() > clock.now() ? c.blockedUntil() : clock.now());
+        type(QStringLiteral("wrong"));
+        if (i == 13) {
+            EXPECT_EQ(secondsBlocked(), 270);
+        } else if (i == 14 || i == 20) {
+            EXPECT_EQ(secondsBlocked(), 300) << i;
+        }
+    }
+}
+
+TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
+    frontmost.front = RunningApp{4242, 0x400001};
+    auto& c = make(120);
+    c.lock();
+    ASSERT_EQ(c.previousApp(), (RunningApp{4242, 0x400001}));
+    type(QStringLiteral("wrong"));
+    c.field()->setText(kRightPassword);
+    log.calls.clear();
+
+    // What has already happened when each step is reached.
+    app.onPresentationOptions = [&](quint32) {
+        EXPECT_EQ(c.timerCount(), 0);
+        EXPECT_TRUE(power.held.empty());
+        EXPECT_FALSE(c.windows().isEmpty());
+    };
+    c.onUnlock = [&] {
+        EXPECT_FALSE(c.isLocked());
+        EXPECT_TRUE(c.windows().isEmpty());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(qobject_cast<LockWindow*>(w) && w->isVisible());
+        log.add(QStringLiteral("onUnlock"));
+    };
+    c.submit();
+
+    EXPECT_EQ(log.calls,
+              (QStringList{QStringLiteral("presentationOptions 0"), QStringLiteral("release input"),
+                           QStringLiteral("activate 4242"), QStringLiteral("onUnlock")}));
+    EXPECT_FALSE(c.isLocked());
+    EXPECT_TRUE(c.windows().isEmpty());
+    EXPECT_TRUE(c.field()->text().isEmpty());
+    EXPECT_EQ(c.failures(), 0);
+    EXPECT_EQ(c.timerCount(), 0);
+    EXPECT_TRUE(power.held.empty());
+    EXPECT_EQ(app.terminations, 0);
+    EXPECT_FALSE(c.previousApp());
+}
+
+TEST_F(LockControllerTest, WithoutAnUnlockHandlerUnlockingTerminatesTheApplication) {
+    auto& c = make();
+    c.onUnlock = nullptr;
+    c.lock();
+    type(kRightPassword);
+    EXPECT_FALSE(c.isLocked());
+    EXPECT_EQ(app.terminations, 1);
+}
+
+TEST_F(LockControllerTest, OnlyARunningOtherApplicationIsReactivated) {
+    const struct {
+        const char* name;
+        std::optional<RunningApp> front;
+        bool quits;
+        bool reactivated;
+    } cases[] = {
+        {"another application", RunningApp{4242, 7}, false, true},
+        {"one that quit meanwhile", RunningApp{4242, 7}, true, false},
+        {"this program", RunningApp{QCoreApplication::applicationPid(), 7}, false, false},
+        {"no window manager", std::nullopt, false, false},
+    };
+    for (const auto& row : cases) {
+        frontmost.front = row.front;
+        frontmost.terminated = row.quits ? QList<qint64>{4242} : QList<qint64>{};
+        frontmost.activated.clear();
+        auto& c = make();
+        c.lock();
+        type(kRightPassword);
+        EXPECT_EQ(frontmost.activated.size(), row.reactivated ? 1 : 0) << row.name;
+    }
+}
+
+TEST_F(LockControllerTest, TheTestTimeoutLiftsTheLock) {
+    auto& c = make(0.01);
+    c.lock();
+    EXPECT_EQ(c.timerCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !c.isLocked(); }, 5000));
+    EXPECT_EQ(unlocks, 1);
+    EXPECT_TRUE(power.held.empty());
+}
+
+TEST_F(LockControllerTest, AfterUnlockingNoTimerFiresAndNothingIsHeld) {
+    auto& c = make();
+    c.lock();
+    type(kRightPassword);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QTimer* t : c.findChildren<QTimer*>())
+        EXPECT_FALSE(t->isActive());
+    EXPECT_EQ(unlocks, 1);
+    EXPECT_FALSE(input.held());
+    EXPECT_EQ(power.created.size(), 2u);
+    EXPECT_TRUE(power.held.empty());
+}
+
+TEST_F(LockControllerTest, ABackOffOutlivesTheLockButTheCountStartsAgain) {
+    auto& c = make();
+    c.lock();
+    for (int i = 0; i < 5; ++i)
+        type(QStringLiteral("wrong"));
+    const QDateTime until = c.blockedUntil();
+    c.onUnlock = [] {};
+    prefs.setTouchID(true);
+    biometrics.isAvailable = true;
+    c.tryTouchID();
+    ASSERT_TRUE(biometrics.finish(true, 0)); // a finger lifts it despite the back-off
+    EXPECT_FALSE(c.isLocked());
+
+    clock.advance(10);
+    c.lock();
+    EXPECT_EQ(c.failures(), 0);
+    EXPECT_EQ(c.blockedUntil(), until);
+    type(kRightPassword);
+    EXPECT_TRUE(c.isLocked());
+    EXPECT_EQ(message(), QStringLiteral("잠시 후 다시 시도하세요 (21초)"));
+}
+
+TEST_F(LockControllerTest, SeveralScreenSignalsRebuildOnceKeepingTheTextAndResettingTheMessage) {
+    auto& c = make();
+    c.lock();
+    const auto before = c.windows();
+    const auto watchedBefore = obscured.watched.size();
+    c.field()->setText(QStringLiteral("half typ"));
+    type(QStringLiteral("wrong"));
+    c.field()->setText(QStringLiteral("half typ"));
+    ASSERT_EQ(message(), LockPrompt::prompt());
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    Q_EMIT qGuiApp->primaryScreenChanged(screen);
+    Q_EMIT screen->geometryChanged(screen->geometry());
+    Q_EMIT screen->geometryChanged(screen->geometry());
+    EXPECT_EQ(c.windows(), before); // nothing yet: one turn of the event loop later
+    QCoreApplication::processEvents();
+
+    EXPECT_NE(c.windows(), before);
+    EXPECT_EQ(obscured.watched.size(), watchedBefore * 2); // exactly one rebuild
+    EXPECT_EQ(c.field()->text(), QStringLiteral("half typ"));
+    EXPECT_EQ(message(), QStringLiteral("brelwick 암호를 입력하세요"));
+    EXPECT_EQ(c.failures(), 1);
+    EXPECT_TRUE(c.keyWindow()->isAncestorOf(c.field()));
+    EXPECT_EQ(input.window, c.keyWindow()->windowHandle());
+
+    type(kRightPassword);
+    Q_EMIT screen->geometryChanged(screen->geometry());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.windows().isEmpty()); // no longer observed once unlocked
+}
+
+TEST_F(LockControllerTest, AScreenChangeCancelsAPendingFingerprintRequest) {
+    prefs.setTouchID(true);
+    biometrics.isAvailable = true;
+    auto& c = make();
+    c.lock();
+    c.tryTouchID();
+    ASSERT_TRUE(c.bioBusy());
+    c.screensChanged();
+    EXPECT_FALSE(c.bioBusy());
+    EXPECT_EQ(biometrics.invalidations, 1);
+    for (LockWindow* w : c.windows())
+        EXPECT_EQ(w->level(), LockWindow::kShieldingLevel);
+}
+
+TEST_F(LockControllerTest, AGrabHeldElsewhereIsRetriedUntilItIsOurs) {
+    input.refuse = true;
+    auto& c = make();
+    c.lock();
+    EXPECT_TRUE(c.isLocked());
+    EXPECT_FALSE(input.held());
+    const int attempts = input.attempts;
+    input.refuse = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return input.held(); }, 5000));
+    EXPECT_GT(input.attempts, attempts);
+}
+
+TEST_F(LockControllerTest, TheDebugOverlayStaysBelowAndTakesNoInput) {
+    auto& c = make();
+    c.setDebugOverlay(true);
+    c.lock();
+    EXPECT_EQ(input.attempts, 0);
+    for (LockWindow* w : c.windows()) {
+        EXPECT_EQ(w->stacking(), LockWindow::Stacking::below);
+        EXPECT_FALSE(w->keepsOnTop());
+        EXPECT_FALSE(w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+        EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+    }
+}
+
+TEST_F(LockControllerTest, TheClockShowsTheClockInstantOrTheOverride) {
+    clock.set(QDateTime(QDate(2026, 12, 16), QTime(15, 7)));
+    auto& c = make();
+    c.lock();
+    const QString shown = c.clock()->text();
+    EXPECT_TRUE(shown == u"15:07" || shown == u"3:07") << shown.toStdString();
+
+    LookOverrides overrides;
+    overrides.timeOverride = QStringLiteral("9:41");
+    const LockLook preview(prefs, overrides, LookServices{});
+    LockController other(
+        {clock, app, frontmost, input, obscured, power, biometrics, passwords, prefs, preview},
+        std::nullopt);
+    other.onUnlock = [] {};
+    other.lock();
+    EXPECT_EQ(other.clock()->text(), QStringLiteral("9:41"));
+    other.field()->setText(kRightPassword);
+    other.submit();
+}
+
+TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults) {
+    biometrics.isAvailable = true;
+    prefs.setTouchID(false);
+    auto& c = make();
+    c.lock();
+    const QString lastLine = Diag::recent(1);
+    type(QString()); // Return on an empty field asks for a finger only when allowed
+    c.tryTouchID();
+    EXPECT_EQ(biometrics.requests, 0);
+    EXPECT_EQ(Diag::recent(1), lastLine);
+
+    prefs.setTouchID(true);
+    type(QString());
+    ASSERT_EQ(biometrics.requests, 1);
+    EXPECT_EQ(biometrics.reason, QStringLiteral("잠긴 척을 풀어요"));
+    EXPECT_TRUE(c.bioBusy());
+    for (LockWindow* w : c.windows())
+        EXPECT_EQ(w->level(), LockWindow::kTouchIDLevel);
+    EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("Touch ID 요청 (active=true)")));
+    c.tryTouchID();
+    EXPECT_EQ(biometrics.requests, 1); // one at a time
+
+    biometrics.finish(false, -1);
+    EXPECT_FALSE(c.bioBusy());
+    EXPECT_EQ(pill()->shakeCount(), 1);
+    EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("Touch ID 결과 ok=false code=-1")));
+    for (LockWindow* w : c.windows())
+        EXPECT_EQ(w->level(), LockWindow::kShieldingLevel);
+
+    c.tryTouchID();
+    biometrics.finish(false, -8);
+    EXPECT_EQ(message(), QStringLiteral("Touch ID가 잠시 잠겼어요. 암호를 입력하세요."));
+    EXPECT_TRUE(c.isLocked());
+
+    c.tryTouchID();
+    biometrics.finish(false, -2); // cancelled: nothing visible changes
+    EXPECT_EQ(message(), QStringLiteral("Touch ID가 잠시 잠겼어요. 암호를 입력하세요."));
+    EXPECT_EQ(pill()->shakeCount(), 1);
+
+    c.tryTouchID();
+    biometrics.finish(true, 0);
+    EXPECT_FALSE(c.isLocked());
+    EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("Touch ID 결과 ok=true code=0")));
+}
+
+TEST_F(LockControllerTest, AReplyAfterTheControllerIsGoneDoesNothing) {
+    biometrics.isAvailable = true;
+    prefs.setTouchID(true);
+    make().lock();
+    controller->tryTouchID();
+    controller.reset();
+    EXPECT_TRUE(biometrics.finish(false, -1));
+}
+
+TEST_F(LockControllerTest, TheShakeRunsTheKeyFramesOnThePill) {
+    auto& c = make();
+    c.lock();
+    type(QStringLiteral("wrong"));
+    QVariantAnimation* shake = pill()->shakeAnimation();
+    ASSERT_NE(shake, nullptr);
+    EXPECT_EQ(shake->duration(), 400);
+    const auto frames = shake->keyValues();
+    QList<qreal> values;
+    for (const auto& frame : frames)
+        values << frame.second.toReal();
+    EXPECT_EQ(values, (QList<qreal>{0, -12, 12, -9, 9, -5, 5, 0}));
+    EXPECT_DOUBLE_EQ(frames[1].first, 1.0 / 7.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pill()->shakeAnimation(); }, 5000));
+    EXPECT_EQ(pill()->translationX(), 0);
+}
+
+} // namespace
+} // namespace brelwick::test
+
+namespace brelwick::test {
+namespace {
+
+TEST_F(LockControllerTest, KeysReachingAWindowWithoutTheFieldLandInTheField) {
+    auto& c = make();
+    c.lock();
+    LockWindow* before = c.keyWindow();
+    c.screensChanged(); // `before` is being replaced, and keys may still be on their way to it
+    ASSERT_NE(c.keyWindow(), before);
+    QTest::keyClicks(before, QStringLiteral("abc"));
+    EXPECT_EQ(c.field()->text(), QStringLiteral("abc"));
+    QTest::keyClick(before, Qt::Key_Return);
+    EXPECT_EQ(c.failures(), 1); // submitted once, not again on its way back up
+}
+
+} // namespace
+} // namespace brelwick::test
