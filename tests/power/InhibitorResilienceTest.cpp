@@ -192,12 +192,12 @@ TEST(XScreenSaverFallback, SuspendsTheServersScreenSaverWhileHeld) {
     ASSERT_TRUE(id);
     EXPECT_FALSE(assertions.create(Type::PreventUserIdleSystemSleep, kWhy));
 
+    // Twice the timeout: without the suspend the saver would be on by now.
     QTest::qWait(2000);
     EXPECT_EQ(saverState(observer), ScreenSaverOff);
 
     assertions.release(*id);
-    QTest::qWait(2000);
-    EXPECT_EQ(saverState(observer), ScreenSaverOn);
+    EXPECT_TRUE(eventually([&] { return saverState(observer) == ScreenSaverOn; }));
     XCloseDisplay(observer);
 }
 
