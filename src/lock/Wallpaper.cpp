@@ -1,5 +1,7 @@
 #include "lock/LockLook.h"
 
+#include "lock/WallpaperPixels.h"
+
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
@@ -9,25 +11,6 @@
 namespace brelwick {
 
 namespace {
-
-// Colour controls with brightness b = -0.06 and saturation s = 1.1, contrast 1:
-//   c' = clamp(L + s (c - L) + b),  L = 0.2125 r + 0.7154 g + 0.0721 b
-// which is c' = 1.1 c - 0.1 L - 0.06. In 16.16 fixed point on 8-bit components.
-constexpr int kScale = 1 << 16;
-constexpr int kGain = 72090;                        // 1.1
-constexpr int kLumR = 1393, kLumG = 4688, kLumB = 473; // 0.1 x the Rec. 709 weights
-constexpr int kBias = -1002701 + kScale / 2;        // -0.06 x 255, plus rounding
-
-inline int channel(int c, int t) {
-    const int v = kGain * c + t;
-    return v <= 0 ? 0 : (v >= 256 * kScale ? 255 : v >> 16);
-}
-
-inline QRgb adjust(QRgb p) {
-    const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    const int t = kBias - (kLumR * r + kLumG * g + kLumB * b);
-    return 0xff000000u | uint(channel(r, t)) << 16 | uint(channel(g, t)) << 8 | uint(channel(b, t));
-}
 
 QSize pixelSize(QSizeF points, qreal k) {
     return QSize(qMax(1, qRound(points.width() * k)), qMax(1, qRound(points.height() * k)));
@@ -54,11 +37,8 @@ bool isTurned(QImageIOHandler::Transformations t) {
 QImage adjustInPlace(QImage picture, const QRect& r) {
     const qsizetype stride = picture.bytesPerLine();
     uchar* first = picture.bits() + r.y() * stride + qsizetype(r.x()) * 4;
-    for (int y = 0; y < r.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(first + y * stride);
-        for (int x = 0; x < r.width(); ++x)
-            row[x] = adjust(row[x]);
-    }
+    for (int y = 0; y < r.height(); ++y)
+        pixels::adjustRow(reinterpret_cast<QRgb*>(first + y * stride), r.width());
     auto* keep = new QImage(std::move(picture));
     return QImage(
         first, r.width(), r.height(), stride, QImage::Format_RGB32,
@@ -99,8 +79,9 @@ QImage adjustScaled(const QImage& picture, const QRect& r, QSize out) {
             const Tap tx = xs[size_t(x)];
             const QRgb upper = mix(top[tx.i0], top[tx.i1], tx.w);
             const QRgb lower = mix(bottom[tx.i0], bottom[tx.i1], tx.w);
-            dst[x] = adjust(mix(upper, lower, ty.w));
+            dst[x] = mix(upper, lower, ty.w);
         }
+        pixels::adjustRow(dst, out.width());
     }
     return result;
 }
@@ -199,6 +180,6 @@ QImage LockLook::gradientBackground(QSizeF points, qreal k) {
     return image;
 }
 
-QRgb LockLook::colorControls(QRgb color) { return adjust(color); }
+QRgb LockLook::colorControls(QRgb color) { return pixels::adjust(color); }
 
 } // namespace brelwick

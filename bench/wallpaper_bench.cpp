@@ -1,0 +1,86 @@
+// The wallpaper step of a lock: a 6000 x 4000 JPEG made fit for a 1440 x 900 screen at
+// scale 2. `--write-picture PATH` only writes the picture, so that bench/run can hand the
+// same file to vipsthumbnail.
+#include "lock/LockLook.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstring>
+
+namespace {
+
+const QSizeF kPoints(1440, 900);
+constexpr qreal kScale = 2;
+QString gPicture;
+
+// Smooth colour with fine grain, about as hard to decode as a photograph.
+QImage photoLike() {
+    QImage image(6000, 4000, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient sky(0, 0, 6000, 4000);
+    sky.setColorAt(0, QColor(30, 70, 150));
+    sky.setColorAt(0.5, QColor(200, 150, 90));
+    sky.setColorAt(1, QColor(20, 60, 30));
+    painter.fillRect(image.rect(), sky);
+    painter.end();
+    QRandomGenerator rng(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int n = int(rng.bounded(24)) - 12;
+            const QRgb p = row[x];
+            row[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255),
+                          qBound(0, qBlue(p) + n, 255));
+        }
+    }
+    return image;
+}
+
+void BM_Wallpaper(benchmark::State& state) {
+    for (auto _ : state) {
+        QImage w = brelwick::LockLook::wallpaper(kPoints, kScale, gPicture);
+        benchmark::DoNotOptimize(w.constBits());
+    }
+}
+BENCHMARK(BM_Wallpaper)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The decoding part alone, to show where the time goes.
+void BM_ThumbnailOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        auto t = brelwick::LockLook::thumbnail(gPicture, kPoints, kScale);
+        benchmark::DoNotOptimize(t->image.constBits());
+    }
+}
+BENCHMARK(BM_ThumbnailOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What decoding the whole picture would cost, for comparison.
+void BM_FullDecode(benchmark::State& state) {
+    for (auto _ : state) {
+        QImage image(gPicture);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    if (argc == 3 && std::strcmp(argv[1], "--write-picture") == 0)
+        return photoLike().save(QString::fromLocal8Bit(argv[2]), "JPEG", 90) ? 0 : 1;
+    gPicture = dir.filePath(QStringLiteral("desktop.jpg"));
+    if (!photoLike().save(gPicture, "JPEG", 90))
+        return 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
