@@ -281,8 +281,8 @@ TEST_F(FprintdBiometricsTest, InvalidateAnswersAtOnceEvenWhenTheDaemonHangs) {
     Answers answers;
     bio->evaluate(QStringLiteral("잠긴 척을 풀어요"), answers.reply());
     bio->invalidate();
-    // Well before any call could have timed out.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.got.isEmpty(); }, 2000));
+    // On the next turn of the event loop, not after the hung call has timed out.
+    QCoreApplication::processEvents();
     EXPECT_THAT(answers.got, ElementsAre(std::pair{false, int(FprintdBiometrics::Cancelled)}));
 }
 
@@ -330,18 +330,35 @@ TEST_F(FprintdBiometricsTest, StatusesFromAnyoneButTheDaemonAreIgnored) {
 }
 
 TEST_F(FprintdBiometricsTest, DestroyedAdapterNeverRepliesAndGivesTheReaderBack) {
-    auto mock = fprintd();
-    Answers answers;
+    const auto claimant = [](const DBusMock& mock) {
+        return mock.call(kManager, kMock, QStringLiteral("GetClaimant")).arguments().value(0);
+    };
     {
+        SCOPED_TRACE("destroyed while scanning");
+        auto mock = fprintd();
+        Answers answers;
         auto bio = adapter();
         startScanning(*bio, *mock, answers);
-        status(*mock, QStringLiteral("verify-match"), true);
-        // Gone before the status (or the reply it queued) could be handled.
+        // Most likely past the answer to VerifyStart by now; if not, the call's own callback
+        // gives the reader back, which is what this checks as well.
+        QTest::qWait(100);
+        bio.reset();
+        settle(*mock, {kClaim, kStart, kStop, kRelease});
+        EXPECT_THAT(answers.got, IsEmpty());
+        EXPECT_EQ(claimant(*mock).toString(), QString());
     }
-    settle(*mock, {kClaim, kStart, kStop, kRelease});
-    EXPECT_THAT(answers.got, IsEmpty());
-    const QDBusMessage claimant = mock->call(kManager, kMock, QStringLiteral("GetClaimant"));
-    EXPECT_EQ(claimant.arguments().value(0).toString(), QString());
+    {
+        SCOPED_TRACE("destroyed with its answer queued");
+        auto mock = fprintd();
+        Answers answers;
+        auto bio = adapter();
+        startScanning(*bio, *mock, answers);
+        bio->invalidate(); // queues the answer ...
+        bio.reset();       // ... which must now never run
+        settle(*mock, {kClaim, kStart, kStop, kRelease});
+        EXPECT_THAT(answers.got, IsEmpty());
+        EXPECT_EQ(claimant(*mock).toString(), QString());
+    }
 }
 
 } // namespace
