@@ -42,9 +42,13 @@ LockLook::LockLook(const Prefs& prefs, LookOverrides overrides, LookServices ser
 
 LockLook::~LockLook() = default;
 
-void LockLook::setDefaultServices(LookServices services) { defaults() = std::move(services); }
+void LockLook::setDefaultServices(LookServices services) {
+    defaults() = std::move(services);
+}
 
-LookServices LockLook::defaultServices() { return completed(defaults()); }
+LookServices LockLook::defaultServices() {
+    return completed(defaults());
+}
 
 QImage LockLook::wallpaper(const QScreen* screen) const {
     if (!screen && qGuiApp)
@@ -81,15 +85,19 @@ QImage LockLook::accountPicture() const {
     const int side = int(std::ceil(kAvatarPoints * k));
     const int shorter = qMin(stored.width(), stored.height());
     if (stored.isValid() && shorter > side)
-        reader.setScaledSize(QSize(qMax(1, int(std::lround(double(stored.width()) * side / shorter))),
-                                   qMax(1, int(std::lround(double(stored.height()) * side / shorter)))));
+        reader.setScaledSize(
+            QSize(qMax(1, int(std::lround(double(stored.width()) * side / shorter))),
+                  qMax(1, int(std::lround(double(stored.height()) * side / shorter)))));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return symbolAvatar(k);
-    image.setDevicePixelRatio(qMax<qreal>(1.0, qMin(image.width(), image.height()) / kAvatarPoints));
+    image.setDevicePixelRatio(
+        qMax<qreal>(1.0, qMin(image.width(), image.height()) / kAvatarPoints));
     return image;
 }
 
-QImage LockLook::initialsAvatar() const { return initialsAvatar(userName(), avatarScale()); }
+QImage LockLook::initialsAvatar() const {
+    return initialsAvatar(userName(), avatarScale());
+}
 
 } // namespace brelwick

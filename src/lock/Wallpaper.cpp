@@ -28,10 +28,6 @@ QSize thumbnailSize(QSize stored, int maxPixel) {
                : QSize(qMax(1, int(std::lround(stored.width() * f))), maxPixel);
 }
 
-bool isTurned(QImageIOHandler::Transformations t) {
-    return t & QImageIOHandler::TransformationRotate90;
-}
-
 // The crop lies in place inside the decoded picture: colour it there and hand out a
 // view of those rows, which keeps the picture's buffer alive.
 QImage adjustInPlace(QImage picture, const QRect& r) {
@@ -100,24 +96,23 @@ std::optional<LockLook::Thumbnail> LockLook::thumbnail(const QString& picture, Q
         return std::nullopt;
     QImageReader reader(picture);
     reader.setAutoTransform(true);
-    QSize stored = reader.size();
-    if (!stored.isValid() || stored.isEmpty())
-        return std::nullopt;
-    // The reader scales before it turns the picture upright; the longest side is the
-    // same either way, so the size is worked out upright and turned back.
-    const bool turned = isTurned(reader.transformation());
-    if (turned)
-        stored.transpose();
     const int maxPixel = qMax(1, qRound(qMax(points.width(), points.height()) * k));
-    QSize scaled = thumbnailSize(stored, maxPixel);
-    if (scaled != stored) {
-        if (turned)
-            scaled.transpose();
-        reader.setScaledSize(scaled);
-    }
+    // The reader scales before it turns the picture upright, which leaves the longest side
+    // the same, so the stored size serves.
+    const QSize stored = reader.size();
+    if (stored.isValid() && stored.isEmpty())
+        return std::nullopt;
+    if (stored.isValid() && thumbnailSize(stored, maxPixel) != stored)
+        reader.setScaledSize(thumbnailSize(stored, maxPixel));
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
+    if (!stored.isValid()) {
+        // A format that cannot tell its size beforehand is decoded whole, then scaled.
+        const QSize scaled = thumbnailSize(image.size(), maxPixel);
+        if (scaled != image.size())
+            image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     const QRectF crop = cropRect(image.size(), points.width() / points.height());
     return Thumbnail{std::move(image), crop};
 }
@@ -137,9 +132,9 @@ QImage LockLook::dimmed(std::optional<Thumbnail> picture, QSizeF points, qreal k
         return gradientBackground(points, k);
     QImage image = std::move(picture->image);
     const QRectF& c = picture->crop;
-    const QRect r = QRect(qRound(c.x()), qRound(c.y()), qMax(1, qRound(c.width())),
-                          qMax(1, qRound(c.height())))
-                        .intersected(image.rect());
+    const QRect r =
+        QRect(qRound(c.x()), qRound(c.y()), qMax(1, qRound(c.width())), qMax(1, qRound(c.height())))
+            .intersected(image.rect());
     if (r.isEmpty())
         return gradientBackground(points, k);
     // Other formats, rare for pictures, cost one conversion; translucent ones are shown
@@ -151,8 +146,8 @@ QImage LockLook::dimmed(std::optional<Thumbnail> picture, QSizeF points, qreal k
             return gradientBackground(points, k);
     }
     const QSize out = pixelSize(points, k);
-    QImage result = r.size() == out ? adjustInPlace(std::move(image), r)
-                                    : adjustScaled(image, r, out);
+    QImage result =
+        r.size() == out ? adjustInPlace(std::move(image), r) : adjustScaled(image, r, out);
     if (result.isNull())
         return gradientBackground(points, k);
     result.setDevicePixelRatio(k);
@@ -180,6 +175,8 @@ QImage LockLook::gradientBackground(QSizeF points, qreal k) {
     return image;
 }
 
-QRgb LockLook::colorControls(QRgb color) { return pixels::adjust(color); }
+QRgb LockLook::colorControls(QRgb color) {
+    return pixels::adjust(color);
+}
 
 } // namespace brelwick

@@ -35,6 +35,8 @@ void adjustRow(QRgb* row, int n) {
         p[i] = adjustOne(p[i]);
 }
 
-QRgb adjust(QRgb pixel) { return adjustOne(pixel); }
+QRgb adjust(QRgb pixel) {
+    return adjustOne(pixel);
+}
 
 } // namespace brelwick::pixels

@@ -40,10 +40,10 @@ TEST_F(AccountPicture, FaceFileFirst) {
 
 struct ServiceCase {
     const char* name;
-    bool emptyFace;   // a zero-length ~/.face, as some tools leave behind
-    bool iconExists;  // the IconFile the service names is on disk
-    bool otherUser;   // the service knows only somebody else
-    double delay;     // seconds before the service answers; negative: never
+    bool emptyFace;  // a zero-length ~/.face, as some tools leave behind
+    bool iconExists; // the IconFile the service names is on disk
+    bool otherUser;  // the service knows only somebody else
+    double delay;    // seconds before the service answers; negative: never
     bool expectIcon;
 };
 
@@ -54,7 +54,8 @@ TEST_P(AccountsServiceCases, IconFileOfTheUser) {
     const ServiceCase& c = GetParam();
     if (c.emptyFace)
         picture(QStringLiteral(".face"), QByteArray());
-    const QString icon = c.iconExists ? picture(QStringLiteral("icon")) : dir.file(QStringLiteral("gone"));
+    const QString icon =
+        c.iconExists ? picture(QStringLiteral("icon")) : dir.file(QStringLiteral("gone"));
     QJsonObject parameters = user(icon, c.delay);
     if (c.otherUser)
         parameters[QStringLiteral("uid")] = double(getuid()) + 4242;

@@ -71,15 +71,16 @@ TEST_P(AvatarChoice, PicksTheSource) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, AvatarChoice,
-    ::testing::Values(
-        ChoiceCase{"GenericBeatsPicture", true, true, test::encoded(bluePicture(), "PNG"), Expect::symbol},
-        ChoiceCase{"GenericBeatsInitials", true, false, {}, Expect::symbol},
-        ChoiceCase{"InitialsWhenNotMacStyle", false, false, test::encoded(bluePicture(), "PNG"),
-                   Expect::initials},
-        ChoiceCase{"AccountPicture", false, true, test::encoded(bluePicture(), "PNG"), Expect::picture},
-        ChoiceCase{"NoAccountPicture", false, true, {}, Expect::symbol},
-        ChoiceCase{"UnreadableAccountPicture", false, true, QByteArray("not a picture"),
-                   Expect::symbol}),
+    ::testing::Values(ChoiceCase{"GenericBeatsPicture", true, true,
+                                 test::encoded(bluePicture(), "PNG"), Expect::symbol},
+                      ChoiceCase{"GenericBeatsInitials", true, false, {}, Expect::symbol},
+                      ChoiceCase{"InitialsWhenNotMacStyle", false, false,
+                                 test::encoded(bluePicture(), "PNG"), Expect::initials},
+                      ChoiceCase{"AccountPicture", false, true, test::encoded(bluePicture(), "PNG"),
+                                 Expect::picture},
+                      ChoiceCase{"NoAccountPicture", false, true, {}, Expect::symbol},
+                      ChoiceCase{"UnreadableAccountPicture", false, true,
+                                 QByteArray("not a picture"), Expect::symbol}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AvatarPicture, LargePictureIsDecodedNearTheCircleSize) {
@@ -110,17 +111,17 @@ TEST_P(Initial, FirstCharacterOfTheTrimmedName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Initial,
-    ::testing::Values(
-        InitialCase{QStringLiteral("mina park"), QStringLiteral("M")},
-        InitialCase{QStringLiteral("  \t jun"), QStringLiteral("J")},
-        InitialCase{QStringLiteral("\u00e4sa"), QStringLiteral("\u00c4")},
-        // e followed by a combining acute accent is one character.
-        InitialCase{QStringLiteral("e\u0301mile"), QStringLiteral("E\u0301")},
-        InitialCase{QStringLiteral("\ud55c\uc9c0\ubbfc"), QStringLiteral("\ud55c")},
-        // A family emoji is one character made of several code points.
-        InitialCase{QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467 home"),
-                    QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467")},
-        InitialCase{QStringLiteral(" \t "), QString()}, InitialCase{QString(), QString()}));
+    ::testing::Values(InitialCase{QStringLiteral("mina park"), QStringLiteral("M")},
+                      InitialCase{QStringLiteral("  \t jun"), QStringLiteral("J")},
+                      InitialCase{QStringLiteral("\u00e4sa"), QStringLiteral("\u00c4")},
+                      // e followed by a combining acute accent is one character.
+                      InitialCase{QStringLiteral("e\u0301mile"), QStringLiteral("E\u0301")},
+                      InitialCase{QStringLiteral("\ud55c\uc9c0\ubbfc"), QStringLiteral("\ud55c")},
+                      // A family emoji is one character made of several code points.
+                      InitialCase{QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467 home"),
+                                  QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467")},
+                      InitialCase{QStringLiteral(" \t "), QString()},
+                      InitialCase{QString(), QString()}));
 
 TEST(InitialsAvatar, TranslucentCircleWithTheInitialInTheMiddle) {
     const qreal k = 2;
@@ -170,7 +171,8 @@ TEST(UserName, OverrideBeforeTheAccountsFullName) {
     overrides.nameOverride = QStringLiteral(" Jun Seo");
     const LockLook look(prefs, overrides, {nullptr, accounts});
     EXPECT_EQ(look.userName(), QStringLiteral(" Jun Seo"));
-    EXPECT_EQ(look.initialsAvatar(), LockLook::initialsAvatar(QStringLiteral("Jun"), qGuiApp->devicePixelRatio()));
+    EXPECT_EQ(look.initialsAvatar(),
+              LockLook::initialsAvatar(QStringLiteral("Jun"), qGuiApp->devicePixelRatio()));
 }
 
 } // namespace

@@ -13,15 +13,20 @@
 namespace brelwick {
 namespace {
 
-std::optional<QString> none() { return std::nullopt; }
-std::optional<QString> path(const char* p) { return QString::fromUtf8(p); }
+std::optional<QString> none() {
+    return std::nullopt;
+}
+std::optional<QString> path(const char* p) {
+    return QString::fromUtf8(p);
+}
 
 // GSettings: the desktops' keys compiled from a fixture schema, values from a key file.
 
 class GSettingsPicture : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString compiler = QStandardPaths::findExecutable(QStringLiteral("glib-compile-schemas"));
+        const QString compiler =
+            QStandardPaths::findExecutable(QStringLiteral("glib-compile-schemas"));
         if (compiler.isEmpty())
             GTEST_SKIP() << "glib-compile-schemas is not installed";
         QDir().mkpath(dir.file(QStringLiteral("schemas")));
@@ -49,7 +54,8 @@ struct KeyfileCase {
     std::optional<QString> expected;
 };
 
-class GSettingsCases : public GSettingsPicture, public ::testing::WithParamInterface<KeyfileCase> {};
+class GSettingsCases : public GSettingsPicture,
+                       public ::testing::WithParamInterface<KeyfileCase> {};
 
 TEST_P(GSettingsCases, ReadsThePicture) {
     EXPECT_EQ(pictureFor(QString::fromUtf8(GetParam().desktop), GetParam().keyfile),
@@ -71,14 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "[org/gnome/desktop/background]\npicture-uri='file:///pics/light.jpg'\n"
                     "[org/gnome/desktop/interface]\ncolor-scheme='prefer-dark'\n",
                     path("/pics/light.jpg")},
-        KeyfileCase{"NoPictureOption", "GNOME",
-                    kLightAndDark + "picture-options='none'\n", none()},
+        KeyfileCase{"NoPictureOption", "GNOME", kLightAndDark + "picture-options='none'\n", none()},
         KeyfileCase{"RemoteUri", "GNOME",
                     "[org/gnome/desktop/background]\npicture-uri='https://example.org/a.jpg'\n",
                     none()},
         KeyfileCase{"NothingSet", "GNOME", "", none()},
         KeyfileCase{"Mate", "MATE",
-                    kLightAndDark + "[org/mate/desktop/background]\npicture-filename='/pics/mate.png'\n",
+                    kLightAndDark +
+                        "[org/mate/desktop/background]\npicture-filename='/pics/mate.png'\n",
                     path("/pics/mate.png")}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -160,11 +166,12 @@ TEST_P(XfceCases, ReadsTheMonitorsPicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Monitors, XfceCases,
-    ::testing::Values(XfceCase{"ByOutputName", {QStringLiteral("HDMI-1"), 0, {}}, path("/pics/hdmi-first.jpg")},
-                      XfceCase{"ByNumber", {QStringLiteral("eDP-1"), 1, {}}, path("/pics/by-number.jpg")},
-                      XfceCase{"StyleNone", {QStringLiteral("DP-2"), 3, {}}, none()},
-                      XfceCase{"OlderRelease", {QStringLiteral("VGA-1"), 2, {}}, path("/pics/old-release.jpg")},
-                      XfceCase{"UnknownMonitor", {QStringLiteral("DP-9"), 7, {}}, none()}),
+    ::testing::Values(
+        XfceCase{"ByOutputName", {QStringLiteral("HDMI-1"), 0, {}}, path("/pics/hdmi-first.jpg")},
+        XfceCase{"ByNumber", {QStringLiteral("eDP-1"), 1, {}}, path("/pics/by-number.jpg")},
+        XfceCase{"StyleNone", {QStringLiteral("DP-2"), 3, {}}, none()},
+        XfceCase{"OlderRelease", {QStringLiteral("VGA-1"), 2, {}}, path("/pics/old-release.jpg")},
+        XfceCase{"UnknownMonitor", {QStringLiteral("DP-9"), 7, {}}, none()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XfcePicture, SingleWorkspaceModeAndUserOverSystem) {
@@ -211,7 +218,8 @@ protected:
                   "Image=file:///pics/stale.jpg\n\n"
                   "[Containments][6]\nlastScreen=3\nwallpaperplugin=org.kde.image\n\n"
                   "[Containments][6][Wallpaper][org.kde.image][General]\n"
-                  "Image=file://" + QFile::encodeName(dir.file(QStringLiteral("Mountain"))) + "/\n");
+                  "Image=file://" +
+                      QFile::encodeName(dir.file(QStringLiteral("Mountain"))) + "/\n");
     }
 
     test::TempDir dir;
@@ -249,21 +257,26 @@ TEST(LinuxWorkspaceChain, RunningDesktopFirst) {
     xfce.close();
     QFile kde(config + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"));
     ASSERT_TRUE(kde.open(QIODevice::WriteOnly));
-    kde.write("[Containments][1]\nlastScreen=0\n\n[Containments][1][Wallpaper][org.kde.image][General]\n"
-              "Image=/pics/kde.jpg\n");
+    kde.write(
+        "[Containments][1]\nlastScreen=0\n\n[Containments][1][Wallpaper][org.kde.image][General]\n"
+        "Image=/pics/kde.jpg\n");
     kde.close();
     const ScreenRef screen{QStringLiteral("HDMI-1"), 0, QSize(1920, 1080)};
-    EXPECT_EQ(LinuxWorkspace(LinuxWorkspace::sourcesFor(QStringLiteral("KDE"))).desktopPicture(screen),
-              path("/pics/kde.jpg"));
-    EXPECT_EQ(LinuxWorkspace(LinuxWorkspace::sourcesFor(QStringLiteral("XFCE"))).desktopPicture(screen),
-              path("/pics/hdmi-first.jpg"));
+    EXPECT_EQ(
+        LinuxWorkspace(LinuxWorkspace::sourcesFor(QStringLiteral("KDE"))).desktopPicture(screen),
+        path("/pics/kde.jpg"));
+    EXPECT_EQ(
+        LinuxWorkspace(LinuxWorkspace::sourcesFor(QStringLiteral("XFCE"))).desktopPicture(screen),
+        path("/pics/hdmi-first.jpg"));
 }
 
 TEST(LinuxWorkspaceChain, SchemaLessMachineHasNoPicture) {
     test::TempDir empty;
     std::vector<std::unique_ptr<DesktopPictureSource>> sources;
-    sources.push_back(std::make_unique<GSettingsDesktopPicture>(QStringLiteral("GNOME"), empty.path()));
-    sources.push_back(std::make_unique<XfceDesktopPicture>(QStringList{empty.file(QStringLiteral("x.xml"))}));
+    sources.push_back(
+        std::make_unique<GSettingsDesktopPicture>(QStringLiteral("GNOME"), empty.path()));
+    sources.push_back(
+        std::make_unique<XfceDesktopPicture>(QStringList{empty.file(QStringLiteral("x.xml"))}));
     sources.push_back(std::make_unique<KdeDesktopPicture>(empty.path()));
     EXPECT_EQ(LinuxWorkspace(std::move(sources)).desktopPicture(ScreenRef{}), none());
 }

@@ -60,23 +60,34 @@ TEST_P(WallpaperPictures, DecodesAtScreenSizeAndCropsToItsAspect) {
 INSTANTIATE_TEST_SUITE_P(
     Screen1440x900at2, WallpaperPictures,
     ::testing::Values(
-        PictureCase{"Wide", [] { return encoded(markedPicture({4000, 2000}), "JPEG"); },
+        PictureCase{"Wide",
+                    [] {
+                        return encoded(markedPicture({4000, 2000}), "JPEG");
+                    },
                     QSize(2880, 1440), QRectF(288, 0, 2304, 1440)},
-        PictureCase{"Tall", [] { return encoded(markedPicture({1000, 2000}), "JPEG"); },
+        PictureCase{"Tall",
+                    [] {
+                        return encoded(markedPicture({1000, 2000}), "JPEG");
+                    },
                     QSize(1440, 2880), QRectF(0, 990, 1440, 900)},
         // Stored lying on its side; orientation 6 turns it a quarter clockwise.
         PictureCase{"TurnedByExif",
-                    [] { return withOrientation(encoded(markedPicture({2000, 1000}), "JPEG"), 6); },
+                    [] {
+                        return withOrientation(encoded(markedPicture({2000, 1000}), "JPEG"), 6);
+                    },
                     QSize(1440, 2880), QRectF(0, 990, 1440, 900)},
         // Decoded in full it would pass the reader's allocation limit.
-        PictureCase{"Huge",
-                    [] {
-                        return encoded(markedPicture({9000, 8000}, QImage::Format_Grayscale8),
-                                       "JPEG", 50);
-                    },
-                    QSize(2880, 2560), QRectF(0, 380, 2880, 1800)},
+        PictureCase{
+            "Huge",
+            [] {
+                return encoded(markedPicture({9000, 8000}, QImage::Format_Grayscale8), "JPEG", 50);
+            },
+            QSize(2880, 2560), QRectF(0, 380, 2880, 1800)},
         // Smaller than the screen: enlarged to it.
-        PictureCase{"SmallPng", [] { return encoded(markedPicture({800, 500}), "PNG"); },
+        PictureCase{"SmallPng",
+                    [] {
+                        return encoded(markedPicture({800, 500}), "PNG");
+                    },
                     QSize(2880, 1800), QRectF(0, 0, 2880, 1800)}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -150,8 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, WallpaperBroken,
     ::testing::Values(BrokenCase{"Missing", nullptr},
                       BrokenCase{"Garbage", [] { return QByteArray(4096, '\x5a'); }},
-                      BrokenCase{"JpegHeaderThenGarbage",
-                                 [] { return QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(64, 'x'); }},
+                      BrokenCase{
+                          "JpegHeaderThenGarbage",
+                          [] { return QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(64, 'x'); }},
                       BrokenCase{"Empty", [] { return QByteArray(); }},
                       // A PNG that claims 60000 x 60000 pixels and holds none.
                       BrokenCase{"PngClaimingGiantSize", [] { return giantPngHeader(); }}),
@@ -188,14 +200,13 @@ TEST_P(ColourControls, BrightnessAndSaturation) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    KnownColours, ColourControls,
-    ::testing::Values(ColourCase{QColor(255, 255, 255), QColor(240, 240, 240)},
-                      ColourCase{QColor(0, 0, 0), QColor(0, 0, 0)},
-                      ColourCase{QColor(128, 128, 128), QColor(113, 113, 113)},
-                      ColourCase{QColor(255, 0, 0), QColor(255, 0, 0)},
-                      ColourCase{QColor(200, 100, 50), QColor(193, 83, 28)},
-                      ColourCase{QColor(20, 40, 200), QColor(2, 24, 200)}));
+INSTANTIATE_TEST_SUITE_P(KnownColours, ColourControls,
+                         ::testing::Values(ColourCase{QColor(255, 255, 255), QColor(240, 240, 240)},
+                                           ColourCase{QColor(0, 0, 0), QColor(0, 0, 0)},
+                                           ColourCase{QColor(128, 128, 128), QColor(113, 113, 113)},
+                                           ColourCase{QColor(255, 0, 0), QColor(255, 0, 0)},
+                                           ColourCase{QColor(200, 100, 50), QColor(193, 83, 28)},
+                                           ColourCase{QColor(20, 40, 200), QColor(2, 24, 200)}));
 
 TEST(Gradient, RunsFromBlueAtTopLeftToVioletAtBottomRight) {
     const QImage g = LockLook::gradientBackground(kScreen, kScale);

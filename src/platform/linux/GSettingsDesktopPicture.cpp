@@ -25,10 +25,18 @@ template <typename T, void (*Free)(T*)> struct Owned {
     }
 };
 
-void unrefSource(GSettingsSchemaSource* s) { g_settings_schema_source_unref(s); }
-void unrefSchema(GSettingsSchema* s) { g_settings_schema_unref(s); }
-void unrefKey(GSettingsSchemaKey* k) { g_settings_schema_key_unref(k); }
-void unrefObject(GObject* o) { g_object_unref(o); }
+void unrefSource(GSettingsSchemaSource* s) {
+    g_settings_schema_source_unref(s);
+}
+void unrefSchema(GSettingsSchema* s) {
+    g_settings_schema_unref(s);
+}
+void unrefKey(GSettingsSchemaKey* k) {
+    g_settings_schema_key_unref(k);
+}
+void unrefObject(GObject* o) {
+    g_object_unref(o);
+}
 
 std::optional<QString> localPath(const QString& value) {
     if (value.isEmpty())
@@ -73,13 +81,15 @@ std::optional<QString> GSettingsDesktopPicture::read(const QString& schemaId,
     const QByteArray name = key.toUtf8();
     if (!schema.p || !g_settings_schema_has_key(schema.p, name.constData()))
         return std::nullopt;
-    Owned<GSettingsSchemaKey, unrefKey> schemaKey{g_settings_schema_get_key(schema.p, name.constData())};
-    if (!g_variant_type_equal(g_settings_schema_key_get_value_type(schemaKey.p), G_VARIANT_TYPE_STRING))
+    Owned<GSettingsSchemaKey, unrefKey> schemaKey{
+        g_settings_schema_get_key(schema.p, name.constData())};
+    if (!g_variant_type_equal(g_settings_schema_key_get_value_type(schemaKey.p),
+                              G_VARIANT_TYPE_STRING))
         return std::nullopt;
     Owned<GObject, unrefObject> backend;
     if (!keyfile_.isEmpty())
-        backend.p = G_OBJECT(g_keyfile_settings_backend_new(QFile::encodeName(keyfile_).constData(),
-                                                            "/", nullptr));
+        backend.p = G_OBJECT(
+            g_keyfile_settings_backend_new(QFile::encodeName(keyfile_).constData(), "/", nullptr));
     Owned<GObject, unrefObject> settings{G_OBJECT(g_settings_new_full(
         schema.p, backend.p ? G_SETTINGS_BACKEND(backend.p) : nullptr, nullptr))};
     gchar* value = g_settings_get_string(G_SETTINGS(settings.p), name.constData());

@@ -13,8 +13,7 @@ public:
     /// desktop as in XDG_CURRENT_DESKTOP orders the schemas. With schemaDir set only the
     /// schemas compiled there are seen, and with keyfile the values come from that file
     /// instead of the desktop's settings store.
-    explicit GSettingsDesktopPicture(QString desktop, QString schemaDir = {},
-                                     QString keyfile = {});
+    explicit GSettingsDesktopPicture(QString desktop, QString schemaDir = {}, QString keyfile = {});
 
     bool isAvailable() const override;
     std::optional<QString> picture(const ScreenRef& screen) const override;

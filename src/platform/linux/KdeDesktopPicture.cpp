@@ -106,7 +106,8 @@ std::optional<QString> KdeDesktopPicture::picture(const ScreenRef& screen) const
         if (value.isEmpty())
             continue;
         const int id = m.captured(1).toInt();
-        const bool active = !activity.isEmpty() && g.value(QStringLiteral("activityId")) == activity;
+        const bool active =
+            !activity.isEmpty() && g.value(QStringLiteral("activityId")) == activity;
         // The current activity wins; among equals the oldest containment.
         if (chosen && (chosenActive > active || (chosenActive == active && chosenId < id)))
             continue;
@@ -131,8 +132,8 @@ std::optional<QString> KdeDesktopPicture::picture(const ScreenRef& screen) const
 std::optional<QString> KdeDesktopPicture::packagePicture(const QString& folder, QSize pixelSize) {
     // Pictures are named after their size: contents/images/1920x1080.jpg.
     static const QRegularExpression sized(QStringLiteral("^(\\d+)x(\\d+)\\."));
-    const QFileInfoList files = QDir(folder + QStringLiteral("/contents/images"))
-                                    .entryInfoList(QDir::Files, QDir::Name);
+    const QFileInfoList files =
+        QDir(folder + QStringLiteral("/contents/images")).entryInfoList(QDir::Files, QDir::Name);
     std::optional<QString> cover, largest, any;
     qint64 coverArea = 0, largestArea = -1;
     for (const QFileInfo& f : files) {

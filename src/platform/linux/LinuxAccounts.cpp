@@ -54,9 +54,9 @@ std::optional<QString> LinuxAccounts::accountPicturePath() const {
 std::optional<QString> LinuxAccounts::accountsServiceIcon() const {
     if (!bus_.isConnected())
         return std::nullopt;
-    QDBusMessage find = QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/org/freedesktop/Accounts"), kService,
-        QStringLiteral("FindUserById"));
+    QDBusMessage find =
+        QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Accounts"),
+                                       kService, QStringLiteral("FindUserById"));
     find << qint64(getuid());
     const QDBusMessage user = bus_.call(find, QDBus::Block, timeoutMs_);
     if (user.type() != QDBusMessage::ReplyMessage || user.arguments().isEmpty())

@@ -78,9 +78,8 @@ std::optional<QString> XfceDesktopPicture::picture(const ScreenRef& screen) cons
         monitors.append(QStringLiteral("monitor") + screen.name);
     monitors.append(QStringLiteral("monitor") + QString::number(screen.index));
     for (const QString& monitor : monitors) {
-        const QString base = QStringLiteral("/backdrop/screen0/%1/workspace%2/")
-                                 .arg(monitor)
-                                 .arg(workspace);
+        const QString base =
+            QStringLiteral("/backdrop/screen0/%1/workspace%2/").arg(monitor).arg(workspace);
         const auto image = p.constFind(base + QLatin1String("last-image"));
         if (image == p.constEnd())
             continue;
