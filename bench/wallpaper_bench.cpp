@@ -18,12 +18,13 @@ namespace {
 const QSizeF kPoints(1440, 900);
 constexpr qreal kScale = 2;
 QString gPicture;
+QString gUhdPicture;
 
 // Smooth colour with fine grain, about as hard to decode as a photograph.
-QImage photoLike() {
-    QImage image(6000, 4000, QImage::Format_RGB32);
+QImage photoLike(QSize size = QSize(6000, 4000)) {
+    QImage image(size, QImage::Format_RGB32);
     QPainter painter(&image);
-    QLinearGradient sky(0, 0, 6000, 4000);
+    QLinearGradient sky(0, 0, size.width(), size.height());
     sky.setColorAt(0, QColor(30, 70, 150));
     sky.setColorAt(0.5, QColor(200, 150, 90));
     sky.setColorAt(1, QColor(20, 60, 30));
@@ -49,6 +50,16 @@ void BM_Wallpaper(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Wallpaper)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 3840 x 2160 desktop picture on a 1920 x 1080 screen at scale 1, as the lock's own
+// timing harness paints it.
+void BM_WallpaperUhdOnFullHd(benchmark::State& state) {
+    for (auto _ : state) {
+        QImage w = brelwick::LockLook::wallpaper(QSizeF(1920, 1080), 1, gUhdPicture);
+        benchmark::DoNotOptimize(w.constBits());
+    }
+}
+BENCHMARK(BM_WallpaperUhdOnFullHd)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The decoding part alone, to show where the time goes.
 void BM_ThumbnailOnly(benchmark::State& state) {
@@ -77,7 +88,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--write-picture") == 0)
         return photoLike().save(QString::fromLocal8Bit(argv[2]), "JPEG", 90) ? 0 : 1;
     gPicture = dir.filePath(QStringLiteral("desktop.jpg"));
-    if (!photoLike().save(gPicture, "JPEG", 90))
+    gUhdPicture = dir.filePath(QStringLiteral("uhd.jpg"));
+    if (!photoLike().save(gPicture, "JPEG", 90) ||
+        !photoLike(QSize(3840, 2160)).save(gUhdPicture, "JPEG", 90))
         return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
