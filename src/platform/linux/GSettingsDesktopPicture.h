@@ -22,7 +22,6 @@ public:
     static std::optional<QString> slideshowPicture(const QString& xmlFile);
 
 private:
-    struct Schema;
     std::optional<QString> read(const QString& schema, const QString& key) const;
     bool prefersDark() const;
 
