@@ -39,7 +39,8 @@ public:
         LockedOut = -8,
         /// `invalidate()` abandoned the request.
         Cancelled = -9,
-        /// Anything else: `verify-unknown-error`, unknown statuses, D-Bus errors, time-outs.
+        /// Anything else: `verify-unknown-error` (also how fprintd 1.94 ends a scan when the
+        /// reader is unplugged), unknown statuses, D-Bus errors, time-outs.
         Unknown = -1000,
         /// Refused at once: another request is still pending.
         Busy = -1001,
