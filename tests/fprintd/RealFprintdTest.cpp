@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -63,6 +65,8 @@ protected:
         daemon.setProcessEnvironment(env);
         daemon.setStandardOutputFile(QProcess::nullDevice());
         daemon.setStandardErrorFile(QProcess::nullDevice());
+        // Never outlives a test that dies half-way: it was told not to leave on its own.
+        daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         daemon.start(kDaemon, {QStringLiteral("--no-timeout")});
         ASSERT_TRUE(eventually([&] { return bus.hasOwner(kService); }));
     }
