@@ -58,6 +58,14 @@ protected:
                              QStringLiteral("net.reactivated.fprint.device.enroll")};
         ASSERT_EQ(bus.connection().call(allow).type(), QDBusMessage::ReplyMessage);
 
+        startDaemon();
+    }
+    void TearDown() override {
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+
+    void startDaemon() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), bus.address());
         env.insert(QStringLiteral("FP_VIRTUAL_DEVICE"), dir.path() + QStringLiteral("/reader"));
@@ -69,10 +77,6 @@ protected:
         daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         daemon.start(kDaemon, {QStringLiteral("--no-timeout")});
         ASSERT_TRUE(eventually([&] { return bus.hasOwner(kService); }));
-    }
-    void TearDown() override {
-        daemon.kill();
-        daemon.waitForFinished(5000);
     }
 
     /// One command to the virtual reader: "SCAN <print>", "RETRY <n>", "ERROR <n>", "UNPLUG".
@@ -175,6 +179,12 @@ TEST_F(RealFprintdTest, VerifiesWithTheRealDaemon) {
     // libfprint's protocol error: fprintd reports verify-disconnected.
     EXPECT_EQ(request(bio, {"ERROR 5"}), std::pair(false, int(FprintdBiometrics::NotAvailable)));
 
+    // fprintd has no lockout; the adapter asks for the password after too many misreads.
+    for (int i = 1; i < FprintdBiometrics::kTriesBeforeLockout; ++i)
+        EXPECT_EQ(request(bio, {"SCAN mallory"}),
+                  std::pair(false, int(FprintdBiometrics::NoMatch)));
+    EXPECT_EQ(request(bio, {"SCAN mallory"}), std::pair(false, int(FprintdBiometrics::LockedOut)));
+
     // Abandoned while scanning: answered as cancelled, and the reader is free again.
     Answers cancelled;
     bio.evaluate(kReason, cancelled.reply());
@@ -197,6 +207,19 @@ TEST_F(RealFprintdTest, VerifiesWithTheRealDaemon) {
                 ElementsAre(std::pair{false, int(FprintdBiometrics::ClaimedElsewhere)}));
     other.call(
         QDBusMessage::createMethodCall(kService, kDevice, kDeviceIface, QStringLiteral("Release")));
+
+    // The daemon dies while scanning; once it is back (prints are kept on disk), so is the
+    // adapter.
+    Answers crashed;
+    bio.evaluate(kReason, crashed.reply());
+    ASSERT_TRUE(eventually([&] { return scanning(); }));
+    daemon.kill();
+    ASSERT_TRUE(eventually([&] { return !crashed.got.isEmpty(); }));
+    EXPECT_THAT(crashed.got, ElementsAre(std::pair{false, int(FprintdBiometrics::NotAvailable)}));
+    daemon.waitForFinished(5000);
+    startDaemon();
+    EXPECT_TRUE(bio.available());
+    EXPECT_EQ(request(bio, {"SCAN alice"}), std::pair(true, 0));
 
     // Unplugged while scanning.
     Answers unplugged;
