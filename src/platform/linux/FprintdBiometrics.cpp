@@ -107,6 +107,8 @@ bool FprintdBiometrics::available() const {
         return false;
     const QDeadlineTimer budget(kAvailableBudgetMs);
     // Allowed to start fprintd: it leaves after a short idle time and is started on demand.
+    // Should starting it take longer than the budget, this answer is "no" and a later one
+    // "yes".
     const QDBusMessage device =
         bus_.call(QDBusMessage::createMethodCall(kService, kManagerPath, kManagerIface,
                                                  QStringLiteral("GetDefaultDevice")),
