@@ -7,6 +7,7 @@
 #include "password/PasswordStore.h"
 #include "platform/NullBiometrics.h"
 #include "platform/Paths.h"
+#include "platform/linux/LinuxAccounts.h"
 #include "platform/linux/LinuxApplicationServices.h"
 #include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/LinuxSingleInstance.h"
@@ -59,7 +60,8 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
     NullBiometrics biometrics;
     const auto power = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
                                                         QDBusConnection::sessionBus());
-    LockLook::setDefaultServices({std::make_shared<LinuxWorkspace>(), nullptr});
+    LockLook::setDefaultServices(
+        {std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()});
     const LockLook look(Prefs::shared());
     LockController controller({clock, services, frontmost, input, obscured, *power, biometrics,
                                store, Prefs::shared(), look},
