@@ -5,9 +5,9 @@
 #include "lock/LockController.h"
 #include "lock/LockLook.h"
 #include "password/PasswordStore.h"
-#include "platform/NullBiometrics.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxAccounts.h"
+#include "platform/linux/FprintdBiometrics.h"
 #include "platform/linux/LinuxApplicationServices.h"
 #include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/LinuxSingleInstance.h"
@@ -57,7 +57,7 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
     X11FrontmostApp frontmost;
     QtInputGrab input;
     X11ObscuredWindows obscured;
-    NullBiometrics biometrics;
+    FprintdBiometrics biometrics(QDBusConnection::systemBus());
     const auto power = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
                                                         QDBusConnection::sessionBus());
     LockLook::setDefaultServices(
