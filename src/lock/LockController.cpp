@@ -26,6 +26,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <future>
+#include <system_error>
+#include <vector>
 
 namespace brelwick {
 namespace {
@@ -46,17 +49,16 @@ int timeoutMs(double seconds) {
 
 LockController::LockController(LockServices services, std::optional<double> devTimeout,
                                QObject* parent)
-    : QObject(parent), s_(services), field_(std::make_unique<ClearSecureField>()),
-      touchBtn_(std::make_unique<QToolButton>()), message_(std::make_unique<QLabel>()),
-      clock_(std::make_unique<QLabel>()),
+    : QObject(parent), s_(services), field_(new ClearSecureField), touchBtn_(new QToolButton),
+      message_(new QLabel), clock_(new QLabel),
       blockedUntil_(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)), sleep_(services.power),
-      devTimeout_(devTimeout), dateLabel_(std::make_unique<QLabel>()) {
-    connect(field_.get(), &QLineEdit::returnPressed, this, &LockController::submit);
-    connect(field_.get(), &QLineEdit::textEdited, this, &LockController::controlTextDidChange);
+      devTimeout_(devTimeout), dateLabel_(new QLabel) {
+    connect(field_.data(), &QLineEdit::returnPressed, this, &LockController::submit);
+    connect(field_.data(), &QLineEdit::textEdited, this, &LockController::controlTextDidChange);
     touchBtn_->setIcon(QIcon::fromTheme(QStringLiteral("fingerprint")));
     touchBtn_->setAccessibleName(QStringLiteral("Touch ID"));
-    static_cast<QToolButton*>(touchBtn_.get())->setAutoRaise(true);
-    connect(touchBtn_.get(), &QAbstractButton::clicked, this, &LockController::tryTouchID);
+    static_cast<QToolButton*>(touchBtn_.data())->setAutoRaise(true);
+    connect(touchBtn_.data(), &QAbstractButton::clicked, this, &LockController::tryTouchID);
     s_.obscured.setHandler([this](quint64 id) { onObscured(id); });
 }
 
@@ -76,10 +78,16 @@ LockController::~LockController() {
     windows_.clear();
     for (const QPointer<LockWindow>& w : std::as_const(retired_))
         delete w.data();
+    // Widgets inside a view that a caller owns (the preview's) go with that view.
+    for (QWidget* part : {static_cast<QWidget*>(field_), static_cast<QWidget*>(touchBtn_),
+                          static_cast<QWidget*>(message_), static_cast<QWidget*>(clock_),
+                          static_cast<QWidget*>(dateLabel_)})
+        if (part && !part->parentWidget())
+            delete part;
 }
 
 QAbstractButton* LockController::touchBtn() const {
-    return touchBtn_.get();
+    return touchBtn_.data();
 }
 
 int LockController::backOffSeconds(qint64 failures) {
@@ -92,7 +100,7 @@ int LockController::backOffSeconds(qint64 failures) {
 
 LockWindow* LockController::keyWindow() const {
     for (LockWindow* w : windows_)
-        if (w->isAncestorOf(field_.get()))
+        if (w->isAncestorOf(field_.data()))
             return w;
     return nullptr;
 }
@@ -164,28 +172,57 @@ void LockController::coverScreens() {
     grabInput();
     retire(old);
 
-    // Input is held: now decode the pictures and build the views.
-    const LockViewLook look{s_.prefs.macStyle(), s_.prefs.touchID() && s_.biometrics.available()};
+    // Input is held: now decode the pictures and build the views. The other screens'
+    // pictures are decoded on helper threads meanwhile; the look is stateless, and the
+    // screens do not change while this thread waits for them.
+    std::vector<std::pair<LockWindow*, std::future<QImage>>> others;
     for (LockWindow* window : std::as_const(windows_)) {
-        QScreen* screen = window->lockScreen();
-        const QImage picture = s_.look.wallpaper(screen);
-        if (window == mainWindow) {
-            const LockViewParts parts{field_.get(), clock_.get(), dateLabel_.get(), message_.get(),
-                                      touchBtn_.get()};
-            WallpaperView* view =
-                LockView::build(picture, screen->geometry().height(), parts, look);
-            connect(view, &WallpaperView::clicked, this, &LockController::tryTouchID);
-            window->setContent(view);
-        } else {
-            window->setContent(LockView::wallpaperOnly(picture));
-        }
+        if (window == mainWindow)
+            continue;
+        const QScreen* screen = window->lockScreen();
+        others.emplace_back(window, startWallpaper(screen));
     }
+    if (mainWindow) {
+        QScreen* screen = mainWindow->lockScreen();
+        mainWindow->setContent(buildLockView(screen, s_.look.wallpaper(screen)));
+    }
+    for (auto& [window, picture] : others)
+        window->setContent(LockView::wallpaperOnly(picture.get()));
     updateClock();
 
     s_.app.activateIgnoringOtherApps();
     if (mainWindow) {
         mainWindow->makeKeyAndOrderFront();
         field_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+WallpaperView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper) {
+    // The one place the main screen's view is made.
+    const LockViewLook look{s_.prefs.macStyle(), s_.prefs.touchID() && s_.biometrics.available()};
+    const LockViewParts parts{field_.data(), clock_.data(), dateLabel_.data(), message_.data(),
+                              touchBtn_.data()};
+    WallpaperView* view = LockView::build(wallpaper, screen->geometry().height(), parts, look);
+    connect(view, &WallpaperView::clicked, this, &LockController::tryTouchID);
+    return view;
+}
+
+WallpaperView* LockController::lockView(QScreen* screen) {
+    if (!screen || isLocked_)
+        return nullptr;
+    detachParts();
+    WallpaperView* view = buildLockView(screen, s_.look.wallpaper(screen));
+    updateClock();
+    return view;
+}
+
+std::future<QImage> LockController::startWallpaper(const QScreen* screen) const {
+    const LockLook& look = s_.look;
+    try {
+        return std::async(std::launch::async, [&look, screen] { return look.wallpaper(screen); });
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred,
+                          [&look, screen] { return look.wallpaper(screen); });
     }
 }
 
@@ -345,8 +382,8 @@ bool LockController::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     auto* window = qobject_cast<LockWindow*>(watched);
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && isLocked_ && window &&
-        !window->isAncestorOf(field_.get())) {
-        QCoreApplication::sendEvent(field_.get(), event);
+        !window->isAncestorOf(field_.data())) {
+        QCoreApplication::sendEvent(field_.data(), event);
         return true;
     }
     return QObject::eventFilter(watched, event);
@@ -354,9 +391,9 @@ bool LockController::eventFilter(QObject* watched, QEvent* event) {
 
 void LockController::detachParts() {
     for (QWidget* w :
-         {static_cast<QWidget*>(field_.get()), static_cast<QWidget*>(clock_.get()),
-          static_cast<QWidget*>(dateLabel_.get()), static_cast<QWidget*>(message_.get()),
-          static_cast<QWidget*>(touchBtn_.get())}) {
+         {static_cast<QWidget*>(field_.data()), static_cast<QWidget*>(clock_.data()),
+          static_cast<QWidget*>(dateLabel_.data()), static_cast<QWidget*>(message_.data()),
+          static_cast<QWidget*>(touchBtn_.data())}) {
         if (w->parentWidget())
             w->setParent(nullptr);
     }

@@ -1,20 +1,23 @@
 #pragma once
 
+#include "lock/ClearSecureField.h"
 #include "lock/ClockFormatter.h"
 #include "platform/FrontmostApp.h"
 #include "power/SleepBlocker.h"
 
+#include <QAbstractButton>
 #include <QDateTime>
+#include <QImage>
+#include <QLabel>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
-class QAbstractButton;
-class QLabel;
 class QScreen;
 class QTimer;
 
@@ -22,11 +25,11 @@ namespace brelwick {
 
 class ApplicationServices;
 class Biometrics;
-class ClearSecureField;
 class Clock;
 class InputGrab;
 class LockLook;
 class LockWindow;
+class WallpaperView;
 class ObscuredWindows;
 class PasswordStore;
 class PowerAssertions;
@@ -72,10 +75,10 @@ public:
     static int backOffSeconds(qint64 failures);
 
     const QList<LockWindow*>& windows() const { return windows_; }
-    ClearSecureField* field() const { return field_.get(); }
-    QLabel* message() const { return message_.get(); }
-    QLabel* clock() const { return clock_.get(); }
-    QLabel* dateLabel() const { return dateLabel_.get(); }
+    ClearSecureField* field() const { return field_; }
+    QLabel* message() const { return message_; }
+    QLabel* clock() const { return clock_; }
+    QLabel* dateLabel() const { return dateLabel_; }
     QAbstractButton* touchBtn() const;
     qint64 failures() const { return failures_; }
     QDateTime blockedUntil() const { return blockedUntil_; }
@@ -85,6 +88,11 @@ public:
     std::optional<RunningApp> previousApp() const { return previousApp_; }
     /// The window that holds the field; null while unlocked.
     LockWindow* keyWindow() const;
+
+    /// The main screen's view for screen, holding this controller's widgets, for a
+    /// controller that is never locked (the preview). The caller owns the view, and with
+    /// it the widgets.
+    WallpaperView* lockView(QScreen* screen);
 
 public Q_SLOTS:
     void screensChanged();
@@ -103,6 +111,8 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    std::future<QImage> startWallpaper(const QScreen* screen) const;
+    WallpaperView* buildLockView(QScreen* screen, const QImage& wallpaper);
     void grabInput();
     void retire(const QList<LockWindow*>& old);
     void tick();
@@ -115,17 +125,17 @@ private:
 
     LockServices s_;
     QList<LockWindow*> windows_;
-    std::unique_ptr<ClearSecureField> field_;
-    std::unique_ptr<QAbstractButton> touchBtn_;
+    QPointer<ClearSecureField> field_;
+    QPointer<QAbstractButton> touchBtn_;
     std::optional<RunningApp> previousApp_;
-    std::unique_ptr<QLabel> message_;
-    std::unique_ptr<QLabel> clock_;
+    QPointer<QLabel> message_;
+    QPointer<QLabel> clock_;
     qint64 failures_ = 0;
     QDateTime blockedUntil_;
     QList<QTimer*> timers_;
     SleepBlocker sleep_;
     std::optional<double> devTimeout_;
-    std::unique_ptr<QLabel> dateLabel_;
+    QPointer<QLabel> dateLabel_;
     std::optional<quint64> bioCtx_;
     bool bioBusy_ = false;
     bool isLocked_ = false;

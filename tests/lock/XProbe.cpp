@@ -4,6 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -99,9 +104,98 @@ double msSince(Clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
+// The benchmark's picture is green where the probe looks; the root weave and the lock's
+// dark background are not.
+bool looksGreen(Display* d, int x, int y) {
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    const int r = int((pixel >> 16) & 0xff), g = int((pixel >> 8) & 0xff), b = int(pixel & 0xff);
+    return g > 110 && r < 110 && b < 110;
+}
+
+// time-lock SECONDS X,Y[;X,Y...] (--trigger FIFO | -- COMMAND...): starts the lock (writes
+// one byte to FIFO, or runs COMMAND), then prints the milliseconds to the keyboard grab and
+// to every sample point showing the picture ("-" when not seen in time), and the pid.
+int timeLock(Display* d, double seconds, const char* samples, int argc, char** argv) {
+    std::vector<std::pair<int, int>> points;
+    for (const char* p = samples; p && *p;) {
+        int x = 0, y = 0, n = 0;
+        if (std::sscanf(p, "%d,%d%n", &x, &y, &n) != 2)
+            break;
+        points.emplace_back(x, y);
+        p += n;
+        if (*p == ';')
+            ++p;
+    }
+    pid_t child = 0;
+    const auto t0 = Clock::now();
+    if (argc >= 2 && std::strcmp(argv[0], "--trigger") == 0) {
+        const int fd = ::open(argv[1], O_WRONLY);
+        if (fd < 0 || ::write(fd, "l", 1) != 1)
+            return 2;
+        ::close(fd);
+    } else if (argc >= 2 && std::strcmp(argv[0], "--") == 0) {
+        child = ::fork();
+        if (child == 0) {
+            ::setpgid(0, 0);
+            ::execvp(argv[1], argv + 1);
+            std::_Exit(127);
+        }
+    } else {
+        return 2;
+    }
+    double grab = -1;
+    while (msSince(t0) < seconds * 1000.0) {
+        if (tryKeyboard(d) == AlreadyGrabbed) {
+            grab = msSince(t0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    double paint = -1;
+    std::vector<bool> seen(points.size(), false);
+    while (!points.empty() && msSince(t0) < seconds * 1000.0) {
+        bool all = true;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (!seen[i])
+                seen[i] = looksGreen(d, points[i].first, points[i].second);
+            all = all && seen[i];
+        }
+        if (all) {
+            paint = msSince(t0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto show = [](double ms) {
+        if (ms < 0)
+            std::printf(" -");
+        else
+            std::printf(" %.2f", ms);
+    };
+    std::printf("time");
+    show(grab);
+    show(paint);
+    std::printf("\n");
+    std::fflush(stdout);
+    if (child > 0) {
+        // The whole group: a locker may have helpers of its own.
+        ::kill(-child, SIGTERM);
+        for (int i = 0; i < 200 && ::waitpid(child, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(-child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return grab < 0 ? 1 : 0;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
-                         "raise-over SECONDS | wait-grab SECONDS | wait-ungrab SECONDS\n");
+                         "raise-over SECONDS | wait-grab SECONDS | wait-ungrab SECONDS |\n"
+                         "       time-lock SECONDS X,Y[;X,Y] (--trigger FIFO | -- CMD...)\n");
     return 2;
 }
 
@@ -150,6 +244,10 @@ int main(int argc, char** argv) {
         std::printf("%s\n", covered ? "covered" : "above");
         XDestroyWindow(d, w);
         XSync(d, False);
+    } else if (command == "time-lock" && argc >= 5) {
+        const int status = timeLock(d, seconds, argv[3], argc - 4, argv + 4);
+        XCloseDisplay(d);
+        return status;
     } else if (command == "wait-grab" || command == "wait-ungrab") {
         // Milliseconds until the keyboard is (or is no longer) held by another client.
         const bool wantHeld = command == "wait-grab";

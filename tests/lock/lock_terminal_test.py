@@ -124,31 +124,27 @@ class TerminalLock(unittest.TestCase):
         self.assertEqual(probe("lock-windows"), [])
 
     def test_every_monitor_is_covered_and_changes_rebuild_the_windows(self):
-        self.monitors = ["left", "right"]
-        run("xrandr", "--setmonitor", "left", "960/254x1080/286+0+0", "none")
+        # The left monitor takes Xvfb's output, so its whole-screen monitor goes away.
+        self.monitors = ["right", "left"]
+        run("xrandr", "--setmonitor", "left", "960/254x1080/286+0+0", "screen")
         run("xrandr", "--setmonitor", "right", "960/254x1080/286+960+0", "none")
-        # Xvfb's own whole-screen monitor stays as a third one.
-        whole = ["1920x1080+0+0"]
-        halves = ["960x1080+0+0", "960x1080+960+0"]
+        both = ["960x1080+0+0", "960x1080+960+0"]
         self.start("--dev", "60")
-        self.assertTrue(wait_until(lambda: sorted(probe("lock-windows")) == sorted(halves + whole)))
+        self.assertTrue(wait_until(lambda: sorted(probe("lock-windows")) == both))
 
         run("xrandr", "--delmonitor", "right")
-        self.assertTrue(wait_until(
-            lambda: sorted(probe("lock-windows")) == sorted(["960x1080+0+0"] + whole)))
+        self.assertTrue(wait_until(lambda: probe("lock-windows") == ["960x1080+0+0"]))
         self.assertTrue(keyboard_held())
 
         run("xrandr", "--setmonitor", "right", "960/254x1080/286+960+0", "none")
-        self.assertTrue(wait_until(lambda: sorted(probe("lock-windows")) == sorted(halves + whole)))
+        self.assertTrue(wait_until(lambda: sorted(probe("lock-windows")) == both))
         self.assertTrue(keyboard_held())
 
-        # Typed text survives a rebuild: half the password before, half after.
-        type_and_return_parts = PASSWORD[:4], PASSWORD[4:]
-        run("xdotool", "type", "--delay", "15", type_and_return_parts[0])
+        # Typed text survives a rebuild: half the password before it, half after.
+        run("xdotool", "type", "--delay", "15", PASSWORD[:4])
         run("xrandr", "--delmonitor", "right")
-        self.assertTrue(wait_until(
-            lambda: sorted(probe("lock-windows")) == sorted(["960x1080+0+0"] + whole)))
-        type_and_return(type_and_return_parts[1])
+        self.assertTrue(wait_until(lambda: probe("lock-windows") == ["960x1080+0+0"]))
+        type_and_return(PASSWORD[4:])
         self.assertEqual(self.finish(), 0)
 
 
