@@ -39,10 +39,6 @@ void PasswordPill::shake() {
     const auto count = std::size(kShakeValues);
     for (std::size_t i = 0; i < count; ++i)
         animation->setKeyValueAt(qreal(i) / qreal(count - 1), kShakeValues[i]);
-    connect(animation, &QObject::destroyed, this, [this, animation] {
-        if (shake_ == animation)
-            shake_ = nullptr;
-    });
     shake_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
-
-class QVariantAnimation;
 
 namespace brelwick {
 
@@ -46,7 +46,7 @@ private:
 
     QWidget* field_ = nullptr;
     qreal translationX_ = 0;
-    QVariantAnimation* shake_ = nullptr;
+    QPointer<QVariantAnimation> shake_;
     int shakeCount_ = 0;
 };
 
