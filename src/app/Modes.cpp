@@ -4,6 +4,8 @@
 #include "diag/Diag.h"
 #include "lock/LockController.h"
 #include "lock/LockLook.h"
+#include "lock/LockPreview.h"
+#include "lock/WallpaperView.h"
 #include "password/PasswordStore.h"
 #include "platform/Paths.h"
 #include "platform/linux/LinuxAccounts.h"
@@ -22,6 +24,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QScreen>
+#include <QTemporaryFile>
 
 namespace brelwick::Modes {
 
@@ -81,7 +85,58 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
     return 0;
 }
 
-int preview(int&, char**, const QStringList&, QTextStream&) {
+int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& out) {
+    // The output path always follows the mode word; the options come after it.
+    const QString output = arguments.value(2);
+    LookOverrides overrides;
+    overrides.wallpaperOverride =
+        CommandLine::argumentValue(arguments, QStringLiteral("--wallpaper"));
+    overrides.nameOverride = CommandLine::argumentValue(arguments, QStringLiteral("--name"));
+    overrides.timeOverride = CommandLine::argumentValue(arguments, QStringLiteral("--time"));
+    overrides.genericAvatar =
+        CommandLine::hasArgument(arguments, QStringLiteral("--generic-avatar"));
+
+    // Without a display server the preview is drawn for a virtual screen.
+    std::unique_ptr<QTemporaryFile> virtualScreen;
+    if (LockPreview::headless())
+        virtualScreen = LockPreview::useHeadlessScreen();
+    preferX11();
+    QApplication app(argc, argv);
+    virtualScreen.reset();
+
+    // A failure is said as one: a preview that was not written must not look like success.
+    auto failed = [](const QString& reason) {
+        QTextStream(stderr) << QStringLiteral("미리보기를 저장하지 못했어요: ") << reason
+                            << Qt::endl;
+        return 1;
+    };
+    QScreen* screen = LockPreview::mainScreen();
+    if (!screen)
+        return failed(QStringLiteral("화면이 없음"));
+
+    LinuxApplicationServices services;
+    SystemClock clock;
+    X11FrontmostApp frontmost;
+    QtInputGrab input;
+    X11ObscuredWindows obscured;
+    FprintdBiometrics biometrics(QDBusConnection::systemBus());
+    const auto power = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
+                                                        QDBusConnection::sessionBus());
+    const PasswordStore store;
+    LockLook::setDefaultServices(
+        {std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()});
+    const LockLook look(Prefs::shared(), overrides);
+    LockController controller({clock, services, frontmost, input, obscured, *power, biometrics,
+                               store, Prefs::shared(), look},
+                              std::nullopt);
+
+    const std::unique_ptr<WallpaperView> view(controller.lockView(screen));
+    if (!view)
+        return failed(QStringLiteral("잠금 화면을 만들 수 없음"));
+    const QImage image = LockPreview::render(view.get(), screen);
+    if (const auto reason = LockPreview::writePng(image, output))
+        return failed(*reason);
+    out << QStringLiteral("미리보기 저장: ") << output << Qt::endl;
     return 0;
 }
 

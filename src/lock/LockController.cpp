@@ -199,7 +199,8 @@ void LockController::coverScreens() {
 
 WallpaperView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper) {
     // The one place the main screen's view is made.
-    const LockViewLook look{s_.prefs.macStyle(), s_.prefs.touchID() && s_.biometrics.available()};
+    const LockViewLook look{s_.prefs.macStyle(), s_.prefs.touchID() && s_.biometrics.available(),
+                            s_.look.avatar(), s_.look.userName(), screen->devicePixelRatio()};
     const LockViewParts parts{field_.data(), clock_.data(), dateLabel_.data(), message_.data(),
                               touchBtn_.data()};
     WallpaperView* view = LockView::build(wallpaper, screen->geometry().height(), parts, look);
@@ -394,7 +395,7 @@ void LockController::detachParts() {
          {static_cast<QWidget*>(field_.data()), static_cast<QWidget*>(clock_.data()),
           static_cast<QWidget*>(dateLabel_.data()), static_cast<QWidget*>(message_.data()),
           static_cast<QWidget*>(touchBtn_.data())}) {
-        if (w->parentWidget())
+        if (w && w->parentWidget())
             w->setParent(nullptr);
     }
 }

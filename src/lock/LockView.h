@@ -24,15 +24,28 @@ struct LockViewParts {
 struct LockViewLook {
     bool macStyle = false;
     bool touchIDUsable = false;
+    /// Shown in the 56-point circle, scaled to fit.
+    QImage avatar = {};
+    QString name = {};
+    /// Of the screen the view is for: the mark is drawn for it.
+    qreal devicePixelRatio = 1.0;
 };
 
-/// The views of the lock windows. The main screen's view holds what the lock cycle needs:
-/// wallpaper, clock and date near the top, the pill with the field and the message near
-/// the bottom.
+/// The views of the lock windows. The main screen's view: the dimmed wallpaper, the clock
+/// and date near the top (in the classic look under the mark and the product name), and
+/// near the bottom the avatar, the name, the pill with the field, the fingerprint button
+/// beside it and the message.
 namespace LockView {
 
+inline constexpr int kAvatarSide = 56;
+inline constexpr int kButtonSide = 26;
+inline constexpr int kMarkSide = 22;
+inline constexpr int kNameSpacing = 14;
+inline constexpr int kBottomSpacing = 10;
+inline constexpr int kMarkRowSpacing = 6;
+
 /// Builds the main screen's view for a screen height points high; the parts move into it
-/// and are configured afresh, message shows the initial hint.
+/// and are configured afresh, message shows the initial hint, the typed text stays.
 WallpaperView* build(const QImage& wallpaper, int height, const LockViewParts& parts,
                      const LockViewLook& look);
 /// The view of every other screen: the picture and nothing else.
