@@ -164,12 +164,13 @@ void LockController::coverScreens() {
         auto* window = new LockWindow(screen, stacking);
         window->installEventFilter(this);
         window->orderFrontRegardless();
-        s_.obscured.watch(window->winId());
         windows_.append(window);
         if (screen == mainScreen && !mainWindow)
             mainWindow = window;
     }
     grabInput();
+    for (LockWindow* window : std::as_const(windows_))
+        s_.obscured.watch(window->winId());
     retire(old);
 
     // Input is held: now decode the pictures and build the views. The other screens'

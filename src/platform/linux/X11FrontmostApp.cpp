@@ -1,6 +1,8 @@
 #include "platform/linux/X11FrontmostApp.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QHash>
 
 #include <xcb/xcb.h>
 
@@ -21,11 +23,29 @@ xcb_window_t rootOf(xcb_connection_t* c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     auto cookie = xcb_intern_atom(c, 0, quint16(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
     const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
+    return a;
+}
+
+// Atoms live as long as the server; the lock asks for these at every raise.
+xcb_atom_t atom(xcb_connection_t* c, const char* name) {
+    static xcb_connection_t* known = nullptr;
+    static QHash<QByteArray, xcb_atom_t> atoms;
+    if (known != c) {
+        atoms.clear();
+        known = c;
+    }
+    const QByteArray key(name);
+    auto it = atoms.constFind(key);
+    if (it != atoms.constEnd())
+        return *it;
+    const xcb_atom_t a = internAtom(c, name);
+    if (a != XCB_ATOM_NONE)
+        atoms.insert(key, a);
     return a;
 }
 
