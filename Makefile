@@ -39,5 +39,25 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS)
 	scripts/test-session sh bench/run $(BUILD)-bench
 
+# The lock screen's face, drawn headless for a 1440x900 screen at scale 2: both looks, and
+# the gradient that stands in for a missing desktop picture. Settings, pictures and the
+# fingerprint reader of the machine are kept out, so the pictures are the same everywhere
+# (but for the date).
+DEMO := $(BUILD)/demo
+demo: build
+	@rm -rf $(DEMO) && mkdir -p $(DEMO)/home/.config/brelwick $(DEMO)/home-mac/.config/brelwick
+	@mkdir -m 700 $(DEMO)/run
+	python3 tests/lock/demo_wallpaper.py $(DEMO)/wallpaper.ppm
+	@echo '{"macStyle": true}' > $(DEMO)/home-mac/.config/brelwick/defaults.json
+	$(call demo_preview,home-mac,lock-mac.png,--wallpaper $(DEMO)/wallpaper.ppm --generic-avatar)
+	$(call demo_preview,home,lock-classic.png,--wallpaper $(DEMO)/wallpaper.ppm)
+	$(call demo_preview,home,lock-no-wallpaper.png,--wallpaper $(DEMO)/no-such-picture.jpg)
+
+demo_preview = env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME \
+	-u XDG_STATE_HOME HOME=$(CURDIR)/$(DEMO)/$(1) QT_QPA_PLATFORM=offscreen LANGUAGE=ko \
+	LANG=ko_KR.UTF-8 XDG_RUNTIME_DIR=$(CURDIR)/$(DEMO)/run \
+	DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+	$(BUILD)/src/app/brelwick preview $(DEMO)/$(2) $(3) --time 9:41 --name "Mina Park"
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench

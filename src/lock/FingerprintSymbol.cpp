@@ -61,23 +61,25 @@ void draw(QPainter& painter, const QRectF& r, const QColor& color) {
     painter.translate(r.topLeft());
     const qreal u = qMin(r.width(), r.height()) / 100.0;
     painter.scale(u, u);
-    QPen pen(color, 6.5, Qt::SolidLine, Qt::RoundCap);
+    QPen pen(color, 5.5, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
 
-    // Ridges around a core at (50, 54): arcs in degrees, counter-clockwise from three
-    // o'clock, opening at the bottom as a fingertip's do.
+    // Ridges around a core at (50, 54): upright ovals, open at the bottom as a fingertip's
+    // are, each reaching further down than the one around it. Angles in degrees,
+    // counter-clockwise from three o'clock.
     const struct {
         qreal radius, from, span;
-    } ridges[] = {{44, 20, 140}, {34, 0, 200}, {24, -40, 250}, {14, -70, 250}};
+    } ridges[] = {{44, 25, 130}, {35, -15, 210}, {26, -50, 280}, {17, -75, 330}};
     for (const auto& ridge : ridges) {
-        const QRectF box(50 - ridge.radius, 54 - ridge.radius, 2 * ridge.radius, 2 * ridge.radius);
+        const qreal rx = ridge.radius * 0.8;
+        const QRectF box(50 - rx, 54 - ridge.radius, 2 * rx, 2 * ridge.radius);
         QPainterPath path;
         path.arcMoveTo(box, ridge.from);
         path.arcTo(box, ridge.from, ridge.span);
         painter.drawPath(path);
     }
-    painter.drawLine(QPointF(50, 50), QPointF(50, 72));
+    painter.drawLine(QPointF(50, 46), QPointF(50, 66));
     painter.restore();
 }
 
