@@ -118,7 +118,7 @@ void LockController::lock() {
     else
         previousApp_.reset();
 
-    formatter_.emplace(); // the locale as it is now
+    formatter_.reset(); // made again, after the grab, for the locale as it is now
     coverScreens();
     s_.app.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
     s_.app.setPresentationOptions(ApplicationServices::kLockPresentation);
