@@ -16,6 +16,11 @@
 #include <cmath>
 
 namespace brelwick::LockPreview {
+namespace {
+
+constexpr int kPngQuality = 80;
+
+} // namespace
 
 bool headless() {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -62,7 +67,7 @@ QImage render(QWidget* view, const QScreen* screen) {
 
     QImage image(QSize(qMax(1, int(std::lround(points.width() * dpr))),
                        qMax(1, int(std::lround(points.height() * dpr)))),
-                 QImage::Format_ARGB32_Premultiplied);
+                 QImage::Format_RGB32); // the lock screen is opaque: no alpha to encode
     if (image.isNull())
         return image;
     image.setDevicePixelRatio(dpr);
@@ -78,6 +83,9 @@ std::optional<QString> writePng(const QImage& image, const QString& path) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return file.errorString();
     QImageWriter writer(&file, "png");
+    // zlib's fast levels: a screen-sized photograph is encoded about five times faster
+    // than at the default level, for a file about a seventh larger.
+    writer.setQuality(kPngQuality);
     if (!writer.write(image))
         return writer.errorString();
     if (!file.flush())
