@@ -26,6 +26,7 @@ namespace brelwick {
 class ApplicationServices;
 class Biometrics;
 class Clock;
+class FingerprintPanel;
 class InputGrab;
 class LockLook;
 class LockWindow;
@@ -108,6 +109,7 @@ private:
     void shake();
     void cancelTouchID();
     void touchIDFinished(bool ok, int code);
+    void setBioPanelShown(bool shown);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -144,6 +146,7 @@ private:
     bool rebuildQueued_ = false;
     bool grabRefusalLogged_ = false;
     quint64 bioSerial_ = 0;
+    QPointer<FingerprintPanel> bioPanel_;
     int grabTries_ = 0;
     QTimer* grabRetry_ = nullptr;
     std::optional<ClockFormatter> formatter_;
