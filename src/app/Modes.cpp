@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 
 #include "app/CommandLine.h"
+#include "app/DesktopServices.h"
 #include "diag/Diag.h"
 #include "lock/LockController.h"
 #include "lock/LockLook.h"
@@ -8,22 +9,12 @@
 #include "lock/WallpaperView.h"
 #include "password/PasswordStore.h"
 #include "platform/Paths.h"
-#include "platform/linux/LinuxAccounts.h"
-#include "platform/linux/FprintdBiometrics.h"
-#include "platform/linux/LinuxApplicationServices.h"
-#include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/LinuxSingleInstance.h"
-#include "platform/linux/LinuxWorkspace.h"
-#include "platform/linux/QtInputGrab.h"
-#include "platform/linux/SystemClock.h"
 #include "platform/linux/TtySecretPrompt.h"
 #include "platform/linux/UnixSignalWatcher.h"
-#include "platform/linux/X11FrontmostApp.h"
-#include "platform/linux/X11ObscuredWindows.h"
 #include "prefs/Prefs.h"
 
 #include <QApplication>
-#include <QDBusConnection>
 #include <QScreen>
 #include <QTemporaryFile>
 
@@ -54,28 +45,16 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
     preferX11();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    LinuxApplicationServices services;
-    services.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
-
-    SystemClock clock;
-    X11FrontmostApp frontmost;
-    QtInputGrab input;
-    X11ObscuredWindows obscured;
-    FprintdBiometrics biometrics(QDBusConnection::systemBus());
-    const auto power = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
-                                                        QDBusConnection::sessionBus());
-    LockLook::setDefaultServices(
-        {std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()});
+    DesktopServices desktop;
+    desktop.app.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
     const LockLook look(Prefs::shared());
-    LockController controller({clock, services, frontmost, input, obscured, *power, biometrics,
-                               store, Prefs::shared(), look},
-                              delay);
+    LockController controller(desktop.forLock(store, Prefs::shared(), look), delay);
     controller.setDebugOverlay(kLockDebug);
 
     UnixSignalWatcher terminator;
     QObject::connect(&terminator, &UnixSignalWatcher::terminateRequested, &app, [&] {
-        services.setPresentationOptions(0);
-        input.release();
+        desktop.app.setPresentationOptions(0);
+        desktop.input.release();
         QCoreApplication::exit(0);
     });
     Diag::log(delay ? QStringLiteral("시험 잠금 (터미널 lock 명령, 자동 해제)")
@@ -114,21 +93,10 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
     if (!screen)
         return failed(QStringLiteral("화면이 없음"));
 
-    LinuxApplicationServices services;
-    SystemClock clock;
-    X11FrontmostApp frontmost;
-    QtInputGrab input;
-    X11ObscuredWindows obscured;
-    FprintdBiometrics biometrics(QDBusConnection::systemBus());
-    const auto power = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
-                                                        QDBusConnection::sessionBus());
+    DesktopServices desktop;
     const PasswordStore store;
-    LockLook::setDefaultServices(
-        {std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()});
     const LockLook look(Prefs::shared(), overrides);
-    LockController controller({clock, services, frontmost, input, obscured, *power, biometrics,
-                               store, Prefs::shared(), look},
-                              std::nullopt);
+    LockController controller(desktop.forLock(store, Prefs::shared(), look), std::nullopt);
 
     const std::unique_ptr<WallpaperView> view(controller.lockView(screen));
     if (!view)

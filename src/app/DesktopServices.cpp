@@ -1,0 +1,24 @@
+#include "app/DesktopServices.h"
+
+#include "lock/LockLook.h"
+#include "platform/linux/LinuxAccounts.h"
+#include "platform/linux/LinuxWorkspace.h"
+
+#include <QDBusConnection>
+
+namespace brelwick {
+
+DesktopServices::DesktopServices()
+    : biometrics(QDBusConnection::systemBus()),
+      power(LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
+                                             QDBusConnection::sessionBus())) {
+    LockLook::setDefaultServices(
+        {std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()});
+}
+
+LockServices DesktopServices::forLock(const PasswordStore& passwords, const Prefs& prefs,
+                                      const LockLook& look) {
+    return {clock, app, frontmost, input, obscured, *power, biometrics, passwords, prefs, look};
+}
+
+} // namespace brelwick

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "lock/LockController.h"
+#include "platform/linux/FprintdBiometrics.h"
+#include "platform/linux/LinuxApplicationServices.h"
+#include "platform/linux/LinuxPowerAssertions.h"
+#include "platform/linux/QtInputGrab.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/X11FrontmostApp.h"
+#include "platform/linux/X11ObscuredWindows.h"
+
+#include <memory>
+
+namespace brelwick {
+
+/// The desktop's real services behind a lock controller. Build it after the
+/// QApplication: several of them talk to the X server from their constructors.
+/// It also sets the look's desktop-picture and account sources.
+class DesktopServices {
+public:
+    DesktopServices();
+
+    LockServices forLock(const PasswordStore& passwords, const Prefs& prefs,
+                         const LockLook& look);
+
+    LinuxApplicationServices app;
+    SystemClock clock;
+    X11FrontmostApp frontmost;
+    QtInputGrab input;
+    X11ObscuredWindows obscured;
+    FprintdBiometrics biometrics;
+    std::unique_ptr<LinuxPowerAssertions> power;
+};
+
+} // namespace brelwick
