@@ -28,7 +28,8 @@ void BM_LogOn299kB(benchmark::State& state) {
         Diag::log(QStringLiteral("잠금"));
     }
 }
-BENCHMARK(BM_LogOn299kB)->Unit(benchmark::kMicrosecond);
+// Refilling the file between runs dwarfs the call itself: a fixed count keeps the run short.
+BENCHMARK(BM_LogOn299kB)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
 void BM_LogThatCuts300kB(benchmark::State& state) {
     for (auto _ : state) {
@@ -38,7 +39,7 @@ void BM_LogThatCuts300kB(benchmark::State& state) {
         Diag::log(QStringLiteral("잠금"));
     }
 }
-BENCHMARK(BM_LogThatCuts300kB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LogThatCuts300kB)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace
 
