@@ -1,6 +1,8 @@
 #include "platform/linux/FprintdBiometrics.h"
 
+#include "support/BiometricAnswers.h"
 #include "support/DBusMock.h"
+#include "support/Eventually.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusArgument>
@@ -25,18 +27,6 @@ const Call kClaim{QStringLiteral("Claim"), QString()};
 const Call kStart{QStringLiteral("VerifyStart"), QStringLiteral("any")};
 const Call kStop{QStringLiteral("VerifyStop"), QString()};
 const Call kRelease{QStringLiteral("Release"), QString()};
-
-/// Every answer one request got.
-struct Answers {
-    QList<std::pair<bool, int>> got;
-    Biometrics::Reply reply() {
-        return [this](bool ok, int code) { got.append({ok, code}); };
-    }
-};
-
-template <typename Predicate> bool eventually(Predicate p) {
-    return QTest::qWaitFor(p, 10000);
-}
 
 class FprintdBiometricsTest : public ::testing::Test {
 protected:
@@ -71,7 +61,7 @@ protected:
         control(mock, QStringLiteral("EmitVerifyStatus"), {result, done});
     }
     /// Starts a request and waits until the reader is scanning for it.
-    void startScanning(FprintdBiometrics& bio, const DBusMock& mock, Answers& answers) {
+    void startScanning(FprintdBiometrics& bio, const DBusMock& mock, BiometricAnswers& answers) {
         const auto before = calls(mock).count(kStart);
         bio.evaluate(QStringLiteral("잠긴 척을 풀어요"), answers.reply());
         ASSERT_TRUE(eventually([&] { return calls(mock).count(kStart) > before; }));
@@ -117,7 +107,7 @@ TEST_F(FprintdBiometricsTest, AvailableNeedsAReaderWithAnEnrolledFinger) {
 TEST_F(FprintdBiometricsTest, NoDaemonMeansUnavailableAndARequestFails) {
     auto bio = adapter();
     EXPECT_FALSE(bio->available());
-    Answers answers;
+    BiometricAnswers answers;
     bio->evaluate(QStringLiteral("잠긴 척을 풀어요"), answers.reply());
     EXPECT_THAT(answers.got, IsEmpty()); // never within evaluate itself
     ASSERT_TRUE(eventually([&] { return !answers.got.isEmpty(); }));
@@ -144,7 +134,7 @@ TEST_P(FprintdOutcomeTest, LastStatusGivesTheAnswerAndTheReaderIsGivenBack) {
     const Outcome& o = GetParam();
     auto mock = fprintd();
     auto bio = adapter();
-    Answers answers;
+    BiometricAnswers answers;
     startScanning(*bio, *mock, answers);
     for (const QString& retry : o.retries)
         status(*mock, retry, false);
@@ -179,7 +169,7 @@ TEST_F(FprintdBiometricsTest, TooManyMisreadsInARowLockOut) {
     auto mock = fprintd();
     auto bio = adapter();
     const auto attempt = [&](const QString& result) {
-        Answers answers;
+        BiometricAnswers answers;
         startScanning(*bio, *mock, answers);
         status(*mock, result, true);
         EXPECT_TRUE(eventually([&] { return !answers.got.isEmpty(); }));
@@ -206,7 +196,7 @@ TEST_F(FprintdBiometricsTest, ReaderClaimedByAnotherProgramIsLeftAlone) {
     ASSERT_EQ(other.call(claim).type(), QDBusMessage::ReplyMessage);
 
     auto bio = adapter();
-    Answers answers;
+    BiometricAnswers answers;
     bio->evaluate(QStringLiteral("잠긴 척을 풀어요"), answers.reply());
     ASSERT_TRUE(eventually([&] { return !answers.got.isEmpty(); }));
     settle(*mock, {kClaim, kClaim});
@@ -222,7 +212,7 @@ TEST_F(FprintdBiometricsTest, RefusedStartStillReleasesTheReader) {
             {QStringLiteral("VerifyStart"),
              QStringLiteral("net.reactivated.Fprint.Error.NoEnrolledPrints")});
     auto bio = adapter();
-    Answers answers;
+    BiometricAnswers answers;
     bio->evaluate(QStringLiteral("잠긴 척을 풀어요"), answers.reply());
     settle(*mock, {kClaim, kStart, kStop, kRelease});
     EXPECT_THAT(answers.got, ElementsAre(std::pair{false, int(FprintdBiometrics::NotEnrolled)}));
@@ -233,7 +223,7 @@ TEST_F(FprintdBiometricsTest, ReaderOrDaemonVanishingAnswersOnce) {
         SCOPED_TRACE("reader unplugged");
         auto mock = fprintd();
         auto bio = adapter();
-        Answers answers;
+        BiometricAnswers answers;
         startScanning(*bio, *mock, answers);
         control(*mock, QStringLiteral("RemoveDevice"));
         // Nothing left to stop or release.
@@ -245,7 +235,7 @@ TEST_F(FprintdBiometricsTest, ReaderOrDaemonVanishingAnswersOnce) {
         SCOPED_TRACE("daemon gone");
         auto mock = fprintd();
         auto bio = adapter();
-        Answers answers;
+        BiometricAnswers answers;
         startScanning(*bio, *mock, answers);
         mock->stop();
         ASSERT_TRUE(eventually([&] { return !answers.got.isEmpty(); }));
@@ -253,7 +243,7 @@ TEST_F(FprintdBiometricsTest, ReaderOrDaemonVanishingAnswersOnce) {
         EXPECT_THAT(answers.got,
                     ElementsAre(std::pair{false, int(FprintdBiometrics::NotAvailable)}));
         // The next request finds no daemon and says so.
-        Answers next;
+        BiometricAnswers next;
         bio->evaluate(QStringLiteral("잠긴 척을 풀어요"), next.reply());
         ASSERT_TRUE(eventually([&] { return !next.got.isEmpty(); }));
         EXPECT_FALSE(next.got.value(0).first);
@@ -263,7 +253,7 @@ TEST_F(FprintdBiometricsTest, ReaderOrDaemonVanishingAnswersOnce) {
 TEST_F(FprintdBiometricsTest, InvalidateStopsReleasesAndAnswersOnceAsCancelled) {
     auto mock = fprintd();
     auto bio = adapter();
-    Answers answers;
+    BiometricAnswers answers;
     startScanning(*bio, *mock, answers);
     bio->invalidate();
     EXPECT_THAT(answers.got, IsEmpty()); // later, not within invalidate
@@ -278,7 +268,7 @@ TEST_F(FprintdBiometricsTest, InvalidateStopsReleasesAndAnswersOnceAsCancelled) 
 TEST_F(FprintdBiometricsTest, InvalidateAnswersAtOnceEvenWhenTheDaemonHangs) {
     auto mock = fprintd({{"hang", true}});
     auto bio = adapter();
-    Answers answers;
+    BiometricAnswers answers;
     bio->evaluate(QStringLiteral("잠긴 척을 풀어요"), answers.reply());
     bio->invalidate();
     // On the next turn of the event loop, not after the hung call has timed out.
@@ -289,7 +279,7 @@ TEST_F(FprintdBiometricsTest, InvalidateAnswersAtOnceEvenWhenTheDaemonHangs) {
 TEST_F(FprintdBiometricsTest, OneRequestAtATime) {
     auto mock = fprintd();
     auto bio = adapter();
-    Answers first, second;
+    BiometricAnswers first, second;
     startScanning(*bio, *mock, first);
     bio->evaluate(QStringLiteral("잠긴 척을 풀어요"), second.reply());
     ASSERT_TRUE(eventually([&] { return !second.got.isEmpty(); }));
@@ -301,7 +291,7 @@ TEST_F(FprintdBiometricsTest, OneRequestAtATime) {
     ASSERT_TRUE(eventually([&] { return !first.got.isEmpty(); }));
     // Asked again straight away, while the reader is still being given back: the new request
     // waits for that, then claims it afresh.
-    Answers third;
+    BiometricAnswers third;
     bio->evaluate(QStringLiteral("잠긴 척을 풀어요"), third.reply());
     ASSERT_TRUE(eventually([&] { return calls(*mock).size() == 6; }));
     EXPECT_THAT(calls(*mock), ElementsAre(kClaim, kStart, kStop, kRelease, kClaim, kStart));
@@ -314,7 +304,7 @@ TEST_F(FprintdBiometricsTest, OneRequestAtATime) {
 TEST_F(FprintdBiometricsTest, StatusesFromAnyoneButTheDaemonAreIgnored) {
     auto mock = fprintd();
     auto bio = adapter();
-    Answers answers;
+    BiometricAnswers answers;
     startScanning(*bio, *mock, answers);
     // Another program on the bus claims a match for our reader.
     QDBusConnection other = bus.newConnection(QStringLiteral("forger"));
@@ -336,7 +326,7 @@ TEST_F(FprintdBiometricsTest, DestroyedAdapterNeverRepliesAndGivesTheReaderBack)
     {
         SCOPED_TRACE("destroyed while scanning");
         auto mock = fprintd();
-        Answers answers;
+        BiometricAnswers answers;
         auto bio = adapter();
         startScanning(*bio, *mock, answers);
         // Most likely past the answer to VerifyStart by now; if not, the call's own callback
@@ -350,7 +340,7 @@ TEST_F(FprintdBiometricsTest, DestroyedAdapterNeverRepliesAndGivesTheReaderBack)
     {
         SCOPED_TRACE("destroyed with its answer queued");
         auto mock = fprintd();
-        Answers answers;
+        BiometricAnswers answers;
         auto bio = adapter();
         startScanning(*bio, *mock, answers);
         bio->invalidate(); // queues the answer ...

@@ -1,6 +1,8 @@
 #include "platform/linux/FprintdBiometrics.h"
 
+#include "support/BiometricAnswers.h"
 #include "support/DBusMock.h"
+#include "support/Eventually.h"
 #include "support/PrivateBus.h"
 #include "support/TempDir.h"
 
@@ -31,17 +33,6 @@ const QString kService = QStringLiteral("net.reactivated.Fprint");
 const QString kDevice = QStringLiteral("/net/reactivated/Fprint/Device/0");
 const QString kDeviceIface = QStringLiteral("net.reactivated.Fprint.Device");
 const QString kReason = QStringLiteral("잠긴 척을 풀어요");
-
-template <typename Predicate> bool eventually(Predicate p) {
-    return QTest::qWaitFor(p, 10000);
-}
-
-struct Answers {
-    QList<std::pair<bool, int>> got;
-    Biometrics::Reply reply() {
-        return [this](bool ok, int code) { got.append({ok, code}); };
-    }
-};
 
 class RealFprintdTest : public ::testing::Test {
 protected:
@@ -136,7 +127,7 @@ protected:
     }
     /// One request, fed by the reader commands once fprintd scans for it.
     std::pair<bool, int> request(FprintdBiometrics& bio, const QList<QByteArray>& commands) {
-        Answers answers;
+        BiometricAnswers answers;
         bio.evaluate(kReason, answers.reply());
         EXPECT_TRUE(eventually([&] { return scanning(); }));
         for (const QByteArray& c : commands)
@@ -186,7 +177,7 @@ TEST_F(RealFprintdTest, VerifiesWithTheRealDaemon) {
     EXPECT_EQ(request(bio, {"SCAN mallory"}), std::pair(false, int(FprintdBiometrics::LockedOut)));
 
     // Abandoned while scanning: answered as cancelled, and the reader is free again.
-    Answers cancelled;
+    BiometricAnswers cancelled;
     bio.evaluate(kReason, cancelled.reply());
     ASSERT_TRUE(eventually([&] { return scanning(); }));
     bio.invalidate();
@@ -200,7 +191,7 @@ TEST_F(RealFprintdTest, VerifiesWithTheRealDaemon) {
         QDBusMessage::createMethodCall(kService, kDevice, kDeviceIface, QStringLiteral("Claim"));
     claim << QString();
     ASSERT_EQ(other.call(claim).type(), QDBusMessage::ReplyMessage);
-    Answers refused;
+    BiometricAnswers refused;
     bio.evaluate(kReason, refused.reply());
     ASSERT_TRUE(eventually([&] { return !refused.got.isEmpty(); }));
     EXPECT_THAT(refused.got,
@@ -210,7 +201,7 @@ TEST_F(RealFprintdTest, VerifiesWithTheRealDaemon) {
 
     // The daemon dies while scanning; once it is back (prints are kept on disk), so is the
     // adapter.
-    Answers crashed;
+    BiometricAnswers crashed;
     bio.evaluate(kReason, crashed.reply());
     ASSERT_TRUE(eventually([&] { return scanning(); }));
     daemon.kill();
@@ -222,7 +213,7 @@ TEST_F(RealFprintdTest, VerifiesWithTheRealDaemon) {
     EXPECT_EQ(request(bio, {"SCAN alice"}), std::pair(true, 0));
 
     // Unplugged while scanning.
-    Answers unplugged;
+    BiometricAnswers unplugged;
     bio.evaluate(kReason, unplugged.reply());
     ASSERT_TRUE(eventually([&] { return scanning(); }));
     reader("UNPLUG");

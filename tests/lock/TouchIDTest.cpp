@@ -4,6 +4,7 @@
 #include "lock/FingerprintPanel.h"
 #include "platform/linux/FprintdBiometrics.h"
 #include "support/DBusMock.h"
+#include "support/Eventually.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusArgument>
@@ -26,10 +27,6 @@ QString resultLine(bool ok, int code) {
     return QStringLiteral("Touch ID 결과 ok=%1 code=%2")
         .arg(ok ? QStringLiteral("true") : QStringLiteral("false"))
         .arg(code);
-}
-
-template <typename Predicate> bool eventually(Predicate p) {
-    return QTest::qWaitFor(p, 10000);
 }
 
 class TouchIDTest : public LockControllerFixture {

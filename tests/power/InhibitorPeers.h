@@ -3,6 +3,7 @@
 #include "platform/linux/LinuxPowerAssertions.h"
 
 #include "support/DBusMock.h"
+#include "support/Eventually.h"
 #include "support/PrivateBus.h"
 
 #include <QDBusArgument>
@@ -107,8 +108,4 @@ private:
 
 /// Waits, with the event loop running, for what a service does on its own time (closing an
 /// inhibitor after a descriptor closed, taking one again after a restart).
-template <typename Predicate> bool eventually(Predicate p) {
-    return QTest::qWaitFor(p, 10000);
-}
-
 } // namespace brelwick::test
