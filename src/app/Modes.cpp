@@ -1,5 +1,8 @@
 #include "app/Modes.h"
 
+#include "agent/Agent.h"
+#include "agent/AwakeState.h"
+#include "app/AgentDesktop.h"
 #include "app/CommandLine.h"
 #include "app/DesktopServices.h"
 #include "diag/Diag.h"
@@ -108,7 +111,7 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
     return 0;
 }
 
-int agent(int& argc, char** argv) {
+int agent(int& argc, char** argv, const QStringList& arguments) {
     preferX11();
     LinuxSingleInstance instance(Paths::dataDir());
     if (instance.claim() == SingleInstance::Claim::HeldElsewhere) {
@@ -117,10 +120,26 @@ int agent(int& argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("brelwick"));
+    QApplication::setApplicationVersion(QStringLiteral(BRELWICK_VERSION));
     UnixSignalWatcher terminator;
     QObject::connect(&terminator, &UnixSignalWatcher::terminateRequested, &app,
                      [] { QCoreApplication::exit(0); });
+
+    DesktopServices desktop;
+    const PasswordStore store;
+    const LockLook look(Prefs::shared());
+    AgentDesktop extras;
+    Agent agent({desktop.forLock(store, Prefs::shared(), look), Prefs::shared(),
+                 AwakeState::shared(), extras.sources, extras.alerts, extras.sounds,
+                 extras.notifications, extras.links, extras.passwordEntry,
+                 QUrl(QStringLiteral(BRELWICK_WEBSITE))});
+    agent.controller().setDebugOverlay(kLockDebug);
+    QObject::connect(&instance, &SingleInstance::openRequested, &agent, &Agent::openSettings);
     instance.listen();
+    const bool atLogin = arguments.contains(QStringLiteral("--login-item"));
+    QMetaObject::invokeMethod(
+        &agent, [&agent, atLogin] { agent.launch(atLogin); }, Qt::QueuedConnection);
     app.exec();
     return 0;
 }

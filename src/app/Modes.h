@@ -10,7 +10,7 @@ namespace brelwick::Modes {
 int setPassword(QTextStream& out);
 int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out);
 int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& out);
-int agent(int& argc, char** argv);
+int agent(int& argc, char** argv, const QStringList& arguments);
 
 /// Asks Qt for its X11 platform in a Wayland session, where XWayland serves us.
 void preferX11();

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Preview:
         return Modes::preview(argc, argv, arguments, out);
     case CommandLine::Mode::Agent:
-        return Modes::agent(argc, argv);
+        return Modes::agent(argc, argv, arguments);
     case CommandLine::Mode::Usage:
         break;
     }

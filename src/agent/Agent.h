@@ -1,0 +1,110 @@
+#pragma once
+
+#include "agent/KeepAwake.h"
+#include "agent/Notifier.h"
+#include "lock/LockController.h"
+#include "power/SleepBlocker.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <memory>
+
+class QMenu;
+class QMenuBar;
+class QTimer;
+
+namespace brelwick {
+
+class Alerts;
+class AwakeState;
+class Notifications;
+class PasswordEntry;
+class PowerSources;
+class Prefs;
+class SettingsWindowController;
+class Sounds;
+class StatusIcon;
+class WebLinks;
+
+/// What the agent reaches of the desktop; all outlive the agent.
+struct AgentServices {
+    LockServices lock;
+    Prefs& prefs;
+    AwakeState& awake;
+    const PowerSources& sources;
+    Alerts& alerts;
+    Sounds& sounds;
+    Notifications& notifications;
+    WebLinks& links;
+    PasswordEntry& passwordEntry;
+    QUrl website;
+};
+
+/// The running tray agent: owns the tray icon, the one lock controller, its own power
+/// assertions, the periodic tick and, once opened, the settings window.
+class Agent final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 5000;
+
+    explicit Agent(AgentServices services, QObject* parent = nullptr);
+    ~Agent() override;
+
+    /// The running agent, or null; callers do nothing without one.
+    static Agent* current();
+
+    /// The launch sequence; launchedAtLogin: started by the session as a login item.
+    void launch(bool launchedAtLogin);
+    /// Derives the power assertions, the icon and the tooltip from the state.
+    void refresh();
+    /// The periodic tick: the keep-awake part (the idle lock joins it later).
+    void tick();
+
+    void statusClicked();
+    void toggleAwake() { keepAwake_.toggleAwake(); }
+    void awakeFor(int tag) { keepAwake_.awakeFor(tag); }
+    void startAwake(int minutes) { keepAwake_.startAwake(minutes); }
+    void stopAwake(bool announce) { keepAwake_.stopAwake(announce); }
+    void lockNow();
+    void setIdle(int minutes);
+    void changePassword();
+    void quit();
+    void reportProblem();
+    void openWebsite();
+    void openSettings();
+    void applyActivationPolicy();
+
+    LockController& controller() { return controller_; }
+    const SleepBlocker& power() const { return power_; }
+    StatusIcon* statusIcon() const { return icon_; }
+    SettingsWindowController* settings() const { return settings_.get(); }
+    Notifier& notifier() { return notifier_; }
+    const AgentServices& services() const { return s_; }
+    bool launchedAtLogin() const { return launchedAtLogin_; }
+    QTimer* idleTimer() const { return idleTimer_; }
+
+    /// The status menu, as it reads at this moment.
+    void fillStatusMenu(QMenu& menu);
+    /// The main menu, in the settings window's menu bar.
+    void fillMainMenu(QMenuBar& bar);
+
+private:
+    void onUnlock();
+    /// Prompts for the password; false when the program is ending.
+    bool promptPassword(bool initial);
+
+    AgentServices s_;
+    LockController controller_;
+    SleepBlocker power_;
+    Notifier notifier_;
+    KeepAwake keepAwake_;
+    StatusIcon* icon_ = nullptr;
+    QTimer* idleTimer_ = nullptr;
+    std::unique_ptr<SettingsWindowController> settings_;
+    bool launchedAtLogin_ = false;
+    bool reopenSettingsAfterUnlock_ = false;
+    bool refreshQueued_ = false;
+};
+
+} // namespace brelwick

@@ -1,0 +1,147 @@
+#include "agent/Agent.h"
+
+#include "agent/AgentTexts.h"
+#include "agent/AwakeState.h"
+#include "platform/Alerts.h"
+#include "platform/Clock.h"
+#include "prefs/Prefs.h"
+#include "settings/SettingsWindowController.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace brelwick {
+
+namespace T = AgentTexts;
+
+namespace {
+
+constexpr int kIdleChoices[] = {0, 1, 3, 5, 10, 15, 30};
+constexpr int kDurationChoices[] = {15, 30, 60, 120, 300, 0};
+
+/// The key sequence of a shortcut as a menu shows it: only keys named by one character.
+QKeySequence menuKey(const std::optional<Shortcut>& shortcut) {
+    if (!shortcut)
+        return {};
+    const QString key = shortcut->keyEquivalent();
+    if (key.isEmpty())
+        return {};
+    const QKeySequence parsed(key);
+    if (parsed.isEmpty() || parsed[0].key() == Qt::Key_unknown)
+        return {};
+    const quint32 m = shortcut->menuModifiers();
+    // Command is the Super key here, as for the global hot keys.
+    Qt::KeyboardModifiers mods;
+    if (m & 0x40000)
+        mods |= Qt::ControlModifier;
+    if (m & 0x80000)
+        mods |= Qt::AltModifier;
+    if (m & 0x20000)
+        mods |= Qt::ShiftModifier;
+    if (m & 0x100000)
+        mods |= Qt::MetaModifier;
+    return QKeySequence(QKeyCombination(mods, parsed[0].key()));
+}
+
+QAction* checkable(QMenu& menu, const QString& title, int tag, bool on) {
+    QAction* a = menu.addAction(title);
+    a->setData(tag);
+    a->setCheckable(true);
+    a->setChecked(on);
+    return a;
+}
+
+/// Sends an edit command to whichever widget has the keyboard focus.
+void toFocus(const char* slot) {
+    if (QWidget* w = QApplication::focusWidget())
+        QMetaObject::invokeMethod(w, slot);
+}
+
+} // namespace
+
+void Agent::fillStatusMenu(QMenu& menu) {
+    const Prefs& p = s_.prefs;
+    const AwakeState& awake = s_.awake;
+
+    menu.addSection(T::lockSection);
+    QAction* lock = menu.addAction(T::lockItem, this, &Agent::lockNow);
+    lock->setShortcut(menuKey(p.lockKey()));
+
+    QMenu* idle = menu.addMenu(T::idleItem(p.idleMinutes()));
+    for (int m : kIdleChoices) {
+        QAction* a = checkable(*idle, T::idleChoice(m), m, p.idleMinutes() == m);
+        connect(a, &QAction::triggered, this, [this, m] { setIdle(m); });
+    }
+    menu.addSeparator();
+
+    menu.addSection(T::awakeSection);
+    QAction* toggle =
+        menu.addAction(T::awakeItem(awake.active(), awake.shortStatus(s_.lock.clock.now())));
+    toggle->setCheckable(true);
+    toggle->setChecked(awake.active());
+    toggle->setShortcut(menuKey(p.awakeKey()));
+    connect(toggle, &QAction::triggered, this, &Agent::toggleAwake);
+
+    QMenu* duration = menu.addMenu(T::durationMenu);
+    for (int d : kDurationChoices) {
+        QAction* a =
+            checkable(*duration, T::durationChoice(d), d, awake.active() && awake.chosen == d);
+        connect(a, &QAction::triggered, this, [this, d] { awakeFor(d); });
+    }
+    menu.addSeparator();
+
+    QAction* settings = menu.addAction(T::settingsItem, this, &Agent::openSettings);
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    menu.addAction(T::reportItem, this, &Agent::reportProblem);
+    menu.addSeparator();
+    QAction* quitItem = menu.addAction(T::quitItem, this, &Agent::quit);
+    quitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void Agent::fillMainMenu(QMenuBar& bar) {
+    bar.clear();
+    const Prefs& p = s_.prefs;
+
+    QMenu* app = bar.addMenu(T::appName);
+    app->addAction(T::aboutItem, this, [this] {
+        s_.alerts.runModal(T::appName, QCoreApplication::applicationVersion());
+    });
+    app->addSeparator();
+    app->addAction(T::settingsItem, QKeySequence(Qt::CTRL | Qt::Key_Comma), this,
+                   &Agent::openSettings);
+    app->addSeparator();
+    app->addAction(T::lockItem, menuKey(p.lockKey()), this, &Agent::lockNow);
+    app->addAction(T::toggleAwakeItem, menuKey(p.awakeKey()), this, &Agent::toggleAwake);
+    app->addSeparator();
+    app->addAction(T::hideItem, QKeySequence(Qt::CTRL | Qt::Key_H), this, [this] {
+        if (settings_)
+            settings_->window()->close();
+    });
+    app->addAction(T::quitItem, QKeySequence(Qt::CTRL | Qt::Key_Q), this, &Agent::quit);
+
+    QMenu* edit = bar.addMenu(T::editMenu);
+    edit->addAction(T::undoItem, QKeySequence::Undo, [] { toFocus("undo"); });
+    edit->addSeparator();
+    edit->addAction(T::cutItem, QKeySequence::Cut, [] { toFocus("cut"); });
+    edit->addAction(T::copyItem, QKeySequence::Copy, [] { toFocus("copy"); });
+    edit->addAction(T::pasteItem, QKeySequence::Paste, [] { toFocus("paste"); });
+    edit->addAction(T::selectAllItem, QKeySequence::SelectAll, [] { toFocus("selectAll"); });
+
+    QMenu* window = bar.addMenu(T::windowMenu);
+    window->addAction(T::minimizeItem, QKeySequence(Qt::CTRL | Qt::Key_M), this, [this] {
+        if (settings_)
+            settings_->window()->showMinimized();
+    });
+    window->addAction(T::closeItem, QKeySequence(Qt::CTRL | Qt::Key_W), this, [this] {
+        if (settings_)
+            settings_->window()->close();
+    });
+
+    QMenu* help = bar.addMenu(T::helpMenu);
+    help->addAction(T::websiteItem, this, &Agent::openWebsite);
+    help->addAction(T::reportItem, this, &Agent::reportProblem);
+}
+
+} // namespace brelwick

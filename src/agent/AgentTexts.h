@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QString>
+
+// Every text the agent shows or logs, as the user reads it.
+namespace brelwick::AgentTexts {
+
+inline const QString appName = QStringLiteral("brelwick");
+
+// Log lines
+inline QString launched(bool atLogin) {
+    return QStringLiteral("시작 (로그인 항목: %1)")
+        .arg(atLogin ? QStringLiteral("true") : QStringLiteral("false"));
+}
+inline QString awakeOnLog(const QString& label) {
+    return QStringLiteral("잠자기 방지 켜짐 (%1)").arg(label);
+}
+inline const QString awakeOffLog = QStringLiteral("잠자기 방지 꺼짐");
+inline const QString lockLog = QStringLiteral("잠금");
+inline const QString unlockLog = QStringLiteral("잠금 해제");
+inline const QString lockReasonClick = QStringLiteral("잠금 원인: 아이콘 클릭");
+
+// Keep-awake texts
+inline const QString unlimited = QStringLiteral("무제한");
+inline const QString hoursUnit = QStringLiteral("시간");
+inline const QString minutesUnit = QStringLiteral("분");
+inline const QString statusOff = QStringLiteral("꺼짐");
+inline const QString statusOpenEnded = QStringLiteral("끌 때까지 계속 깨어 있어요");
+inline QString hoursMinutesLeft(int h, int m) {
+    return QStringLiteral("%1시간 %2분 남음").arg(h).arg(m);
+}
+inline QString minutesLeft(int m) {
+    return QStringLiteral("%1분 남음").arg(m);
+}
+inline const QString shortOpenEnded = QStringLiteral("계속");
+
+// Alerts
+inline const QString batteryRefusal =
+    QStringLiteral("배터리가 20% 이하라 깨어 있기를 켜지 않았어요");
+inline const QString batteryRefusalInfo =
+    QStringLiteral("설정 > 깨어 있기에서 '배터리 부족 시 끄기'를 끄면 켤 수 있어요.");
+
+// Notifications
+inline const QString awakeOnTitle = QStringLiteral("깨어 있기 켜짐");
+inline QString awakeOnBody(const QString& label) {
+    return label + QStringLiteral(" 동안 Mac이 잠들지 않아요.");
+}
+inline const QString awakeOnOpenEndedBody = QStringLiteral("끌 때까지 Mac이 잠들지 않아요.");
+inline const QString awakeOffTitle = QStringLiteral("깨어 있기 꺼짐");
+inline const QString awakeOffBody = QStringLiteral("이제 Mac이 평소처럼 잠들 수 있어요.");
+inline const QString awakeEndedTitle = QStringLiteral("깨어 있기가 끝났어요");
+inline const QString awakeEndedBody =
+    QStringLiteral("정한 시간이 지나 이제 Mac이 평소처럼 잠들 수 있어요.");
+inline const QString batteryStopTitle = QStringLiteral("배터리가 부족해 깨어 있기를 껐어요");
+inline const QString batteryStopBody =
+    QStringLiteral("배터리 20% 이하예요. 전원을 연결하면 다시 켤 수 있어요.");
+inline const QString welcomeTitle = QStringLiteral("다시 오셨네요");
+inline QString welcomeBody(qint64 minutes) {
+    const QString tail = QStringLiteral("분 동안 잠긴 척하며 작업을 이어 갔어요.");
+    if (minutes < 60)
+        return QString::number(minutes) + tail;
+    return QStringLiteral("%1시간 %2").arg(minutes / 60).arg(minutes % 60) + tail;
+}
+
+// Tooltip
+inline QString tooltipAwake(const QString& status) {
+    return QStringLiteral("brelwick · 잠자기 방지 ") + status;
+}
+
+// Status menu
+inline const QString lockSection = QStringLiteral("잠긴 척");
+inline const QString lockItem = QStringLiteral("잠긴 척하기");
+inline QString idleItem(int minutes) {
+    return minutes != 0 ? QStringLiteral("자리 비우면 잠긴 척 · %1분").arg(minutes)
+                        : QStringLiteral("자리 비우면 잠긴 척");
+}
+inline QString idleChoice(int minutes) {
+    return minutes == 0 ? QStringLiteral("사용 안 함")
+                        : QStringLiteral("%1분 동안 입력 없으면").arg(minutes);
+}
+inline const QString awakeSection = QStringLiteral("깨어 있기");
+inline QString awakeItem(bool active, const QString& shortStatus) {
+    return active ? QStringLiteral("깨어 있기 · ") + shortStatus
+                  : QStringLiteral("깨어 있기 (잠자기 방지)");
+}
+inline const QString durationMenu = QStringLiteral("얼마나 깨어 있을까요");
+inline QString durationChoice(int minutes) {
+    if (minutes == 0)
+        return QStringLiteral("계속");
+    if (minutes >= 60)
+        return QString::number(minutes / 60) + hoursUnit + QStringLiteral(" 동안");
+    return QString::number(minutes) + minutesUnit + QStringLiteral(" 동안");
+}
+inline const QString settingsItem = QStringLiteral("설정…");
+inline const QString reportItem = QStringLiteral("문제 알리기…");
+inline const QString quitItem = QStringLiteral("brelwick 종료");
+
+// Main menu
+inline const QString aboutItem = QStringLiteral("brelwick에 관하여");
+inline const QString toggleAwakeItem = QStringLiteral("깨어 있기 켜기/끄기");
+inline const QString hideItem = QStringLiteral("brelwick 가리기");
+inline const QString editMenu = QStringLiteral("편집");
+inline const QString undoItem = QStringLiteral("실행 취소");
+inline const QString cutItem = QStringLiteral("오려두기");
+inline const QString copyItem = QStringLiteral("복사하기");
+inline const QString pasteItem = QStringLiteral("붙여넣기");
+inline const QString selectAllItem = QStringLiteral("전체 선택");
+inline const QString windowMenu = QStringLiteral("윈도우");
+inline const QString minimizeItem = QStringLiteral("최소화");
+inline const QString closeItem = QStringLiteral("닫기");
+inline const QString helpMenu = QStringLiteral("도움말");
+inline const QString websiteItem = QStringLiteral("brelwick 웹사이트");
+
+} // namespace brelwick::AgentTexts

@@ -1,0 +1,50 @@
+#include "agent/AwakeState.h"
+
+#include "agent/AgentTexts.h"
+
+namespace brelwick {
+
+AwakeState& AwakeState::shared() {
+    static AwakeState* state = new AwakeState;
+    return *state;
+}
+
+void AwakeState::setActive(bool active) {
+    if (active_ == active)
+        return;
+    active_ = active;
+    Q_EMIT activeChanged(active);
+}
+
+void AwakeState::setUntil(std::optional<QDateTime> until) {
+    if (until_ == until)
+        return;
+    until_ = std::move(until);
+    Q_EMIT untilChanged();
+}
+
+QString AwakeState::durationLabel(int minutes) {
+    if (minutes == 0)
+        return AgentTexts::unlimited;
+    if (minutes >= 60)
+        return QString::number(minutes / 60) + AgentTexts::hoursUnit;
+    return QString::number(minutes) + AgentTexts::minutesUnit;
+}
+
+QString AwakeState::statusText(const QDateTime& moment) const {
+    if (!active_)
+        return AgentTexts::statusOff;
+    if (!until_)
+        return AgentTexts::statusOpenEnded;
+    const qint64 ms = moment.msecsTo(*until_);
+    const qint64 m = ms <= 0 ? 0 : (ms + 59999) / 60000;
+    if (m >= 60)
+        return AgentTexts::hoursMinutesLeft(int(m / 60), int(m % 60));
+    return AgentTexts::minutesLeft(int(m));
+}
+
+QString AwakeState::shortStatus(const QDateTime& moment) const {
+    return until_ ? statusText(moment) : AgentTexts::shortOpenEnded;
+}
+
+} // namespace brelwick

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <optional>
+
+namespace brelwick {
+
+/// Whether keep-awake is on and until when; changed only by the agent's keep-awake
+/// operations, observed by the settings.
+class AwakeState final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    /// The process-wide instance.
+    static AwakeState& shared();
+
+    bool active() const { return active_; }
+    /// None: until switched off (and always none while off).
+    std::optional<QDateTime> until() const { return until_; }
+    /// Minutes of the last start, 0 = until switched off; kept when keep-awake stops.
+    int chosen = 0;
+
+    void setActive(bool active);
+    void setUntil(std::optional<QDateTime> until);
+
+    /// "무제한", whole hours ("1시간" for 90) or minutes ("15분").
+    static QString durationLabel(int minutes);
+    /// The remaining time at moment, rounded up to whole minutes.
+    QString statusText(const QDateTime& moment) const;
+    /// "계속" for an open-ended keep-awake, else statusText at moment.
+    QString shortStatus(const QDateTime& moment) const;
+
+Q_SIGNALS:
+    void activeChanged(bool);
+    void untilChanged();
+
+private:
+    bool active_ = false;
+    std::optional<QDateTime> until_;
+};
+
+} // namespace brelwick

@@ -1,0 +1,87 @@
+#include "agent/KeepAwake.h"
+
+#include "agent/AgentTexts.h"
+#include "agent/AwakeState.h"
+#include "agent/Notifier.h"
+#include "diag/Diag.h"
+#include "platform/Alerts.h"
+#include "platform/Clock.h"
+#include "platform/Sounds.h"
+#include "power/SleepBlocker.h"
+#include "prefs/Prefs.h"
+
+namespace brelwick {
+
+namespace T = AgentTexts;
+
+bool KeepAwake::batteryRefuses() const {
+    return s_.prefs.stopOnLowBattery() && SleepBlocker::batteryLow(s_.sources);
+}
+
+void KeepAwake::changed() const {
+    if (refresh)
+        refresh();
+}
+
+void KeepAwake::startAwake(int minutes) {
+    if (batteryRefuses()) {
+        s_.alerts.runModal(T::batteryRefusal, T::batteryRefusalInfo);
+        return;
+    }
+    const int n = qMax(0, minutes);
+    s_.awake.chosen = n;
+    s_.awake.setUntil(n < 1 ? std::nullopt
+                            : std::optional<QDateTime>(s_.clock.now().addSecs(qint64(n) * 60)));
+    const bool wasActive = s_.awake.active();
+    s_.awake.setActive(true);
+    if (!wasActive) {
+        if (animateIcon)
+            animateIcon(true);
+        if (s_.prefs.sound())
+            s_.sounds.play(Sounds::Named::Pop, 0.35);
+    }
+    const QString label = AwakeState::durationLabel(n);
+    Diag::log(T::awakeOnLog(label));
+    s_.notifier.post(T::awakeOnTitle, n != 0 ? T::awakeOnBody(label) : T::awakeOnOpenEndedBody);
+    changed();
+}
+
+void KeepAwake::stopAwake(bool announce) {
+    if (!s_.awake.active())
+        return;
+    Diag::log(T::awakeOffLog);
+    s_.awake.setActive(false);
+    s_.awake.setUntil(std::nullopt);
+    if (animateIcon)
+        animateIcon(false);
+    if (s_.prefs.sound())
+        s_.sounds.play(Sounds::Named::Bottle, 0.25);
+    if (announce)
+        s_.notifier.post(T::awakeOffTitle, T::awakeOffBody);
+    changed();
+}
+
+void KeepAwake::toggleAwake() {
+    if (s_.awake.active())
+        stopAwake(true);
+    else
+        startAwake(s_.prefs.awakeMinutes());
+}
+
+void KeepAwake::tick() {
+    if (!s_.awake.active())
+        return;
+    if (const auto until = s_.awake.until(); until && s_.clock.now() >= *until) {
+        stopAwake(false);
+        s_.notifier.post(T::awakeEndedTitle, T::awakeEndedBody);
+        return;
+    }
+    if (batteryRefuses()) {
+        stopAwake(false);
+        s_.notifier.post(T::batteryStopTitle, T::batteryStopBody);
+        return;
+    }
+    changed();
+}
+
+} // namespace brelwick

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "agent/AgentTexts.h"
+#include "agent/EyeMark.h"
+#include "platform/linux/CanberraSounds.h"
+#include "platform/linux/DBusNotifications.h"
+#include "platform/linux/DesktopWebLinks.h"
+#include "platform/linux/QtAlerts.h"
+#include "platform/linux/SysfsPowerSources.h"
+#include "settings/PasswordEntryDialog.h"
+
+#include <QDBusConnection>
+
+namespace brelwick {
+
+/// The desktop's services that only the agent uses, beside those the lock shares.
+struct AgentDesktop {
+    SysfsPowerSources sources;
+    QtAlerts alerts;
+    CanberraSounds sounds;
+    DBusNotifications notifications{QDBusConnection::sessionBus(), AgentTexts::appName,
+                                    EyeMark::iconImage(64, 1.0, QColor(0x1c, 0x1c, 0x1e))};
+    DesktopWebLinks links;
+    PasswordEntryDialog passwordEntry;
+};
+
+} // namespace brelwick

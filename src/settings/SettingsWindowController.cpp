@@ -1,0 +1,136 @@
+#include "settings/SettingsWindowController.h"
+
+#include "settings/PaneHeader.h"
+#include "settings/SymbolIcon.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace brelwick {
+
+namespace {
+
+/// Hides instead of closing, and says so.
+class SettingsWindow final : public QMainWindow {
+public:
+    std::function<void()> onClosed;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        hide();
+        if (onClosed)
+            onClosed();
+    }
+};
+
+} // namespace
+
+SettingsWindowController::SettingsWindowController(QObject* parent)
+    : QObject(parent), window_(new SettingsWindow), toolbar_(new QToolBar) {
+    auto* w = static_cast<SettingsWindow*>(window_);
+    w->onClosed = [this] { closed(); };
+    window_->setWindowTitle(SettingsTexts::windowTitle);
+    window_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                            Qt::WindowMinimizeButtonHint);
+    window_->setFixedSize(kWidth, kHeight);
+
+    toolbar_->setObjectName(QStringLiteral("brelwick.settings"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    auto* group = new QActionGroup(toolbar_);
+    group->setExclusive(true);
+    for (Tab tab : allTabs) {
+        QAction* item = toolbar_->addAction(SymbolIcon::themed(symbol(tab)), title(tab));
+        item->setObjectName(rawValue(tab));
+        item->setCheckable(true);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, id = rawValue(tab)] { pick(id); });
+    }
+    window_->addToolBar(Qt::TopToolBarArea, toolbar_);
+
+    select(Tab::awake);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window_->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window_->move(frame.topLeft());
+    }
+}
+
+SettingsWindowController::~SettingsWindowController() {
+    delete window_;
+}
+
+QAction* SettingsWindowController::toolbarItem(Tab tab) const {
+    return toolbar_->findChild<QAction*>(rawValue(tab), Qt::FindDirectChildrenOnly);
+}
+
+void SettingsWindowController::pick(const QString& itemIdentifier) {
+    if (const auto tab = tabFrom(itemIdentifier))
+        select(*tab);
+}
+
+void SettingsWindowController::select(Tab tab) {
+    selected_ = tab;
+    if (QAction* item = toolbarItem(tab))
+        item->setChecked(true);
+    const QRect frame = window_->geometry();
+    QWidget* old = window_->takeCentralWidget();
+    pane_ = buildPane(tab);
+    window_->setCentralWidget(pane_);
+    delete old;
+    window_->setGeometry(frame);
+}
+
+QWidget* SettingsWindowController::buildPane(Tab tab) {
+    // The panes' sections arrive with their own work; each shows its header already.
+    auto* pane = new QWidget;
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(20, 16, 20, 16);
+    PaneHeader* header = nullptr;
+    switch (tab) {
+    case Tab::general:
+        header = new PaneHeader(SettingsTexts::generalHeader, QStringLiteral("gearshape.fill"),
+                                QColor(0x8e, 0x8e, 0x93), pane);
+        break;
+    case Tab::awake:
+        header = new PaneHeader(SettingsTexts::awakeHeader, QStringLiteral("eye"),
+                                QColor(0x00, 0x7a, 0xff), pane);
+        break;
+    case Tab::lock:
+        header = new PaneHeader(SettingsTexts::lockHeader, QStringLiteral("lock.fill"),
+                                QColor(0x58, 0x56, 0xd6), pane);
+        break;
+    }
+    column->addWidget(header);
+    column->addStretch(1);
+    return pane;
+}
+
+void SettingsWindowController::showWindow() {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void SettingsWindowController::orderFront() {
+    window_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window_->show();
+    window_->raise();
+    window_->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void SettingsWindowController::closed() {
+    if (onClose)
+        onClose();
+}
+
+} // namespace brelwick

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "CallLog.h"
+#include "Eventually.h"
+#include "FakeAgentServices.h"
+#include "FakeApplicationServices.h"
+#include "FakeBiometrics.h"
+#include "FakeClock.h"
+#include "FakeFrontmostApp.h"
+#include "FakeInputGrab.h"
+#include "FakeObscuredWindows.h"
+#include "FakePowerAssertions.h"
+#include "FakePowerSources.h"
+#include "TempDir.h"
+#include "agent/Agent.h"
+#include "agent/AwakeState.h"
+#include "agent/StatusIcon.h"
+#include "diag/Diag.h"
+#include "lock/ClearSecureField.h"
+#include "lock/LockLook.h"
+#include "password/PasswordStore.h"
+#include "prefs/DefaultsStore.h"
+#include "prefs/Prefs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSystemTrayIcon>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+/// Readable failures for texts and lists of texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '\n';
+    for (const QString& s : l)
+        *os << "  " << s.toStdString() << '\n';
+}
+
+namespace brelwick::test {
+
+inline const QString kAgentPassword = QStringLiteral("열려라 참깨");
+
+/// An agent over fakes, with real preferences and password files in a scratch folder.
+class AgentFixture : public ::testing::Test {
+protected:
+    AgentFixture()
+        : store(dir.path()), passwords(dir.path()), prefs(store), app(&log), frontmost(&log),
+          input(&log), look(prefs, {}, LookServices{}) {
+        // The log outlives each test of the executable; every test reads only its own lines.
+        QFile::remove(Diag::fileURL());
+    }
+
+    ~AgentFixture() override {
+        agent.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    Agent& make() {
+        agent = std::make_unique<Agent>(
+            AgentServices{LockServices{clock, app, frontmost, input, obscured, power, biometrics,
+                                       passwords, prefs, look},
+                          prefs, awake, sources, alerts, sounds, notes, links, entry,
+                          QUrl(QStringLiteral("https://brelwick.example"))});
+        return *agent;
+    }
+
+    /// Built and launched by the user, with a password stored.
+    Agent& launched(bool atLogin = true) {
+        passwords.save(kAgentPassword);
+        make().launch(atLogin);
+        return *agent;
+    }
+
+    void unlockWith(const QString& text) {
+        agent->controller().field()->setText(text);
+        agent->controller().submit();
+    }
+
+    /// Diagnostic log lines without their time stamps.
+    static QStringList logLines() {
+        QStringList lines;
+        for (const QString& line : Diag::recent(100).split(QLatin1Char('\n')))
+            lines << line.mid(21);
+        return lines;
+    }
+
+    void setLowBattery(bool low) {
+        sources.list = QVariantList{FakePowerSources::source(
+            low ? 15 : 80, low ? QStringLiteral("Battery Power") : QStringLiteral("AC Power"))};
+    }
+
+    TempDir dir;
+    DefaultsStore store;
+    PasswordStore passwords;
+    Prefs prefs;
+    CallLog log;
+    FakeClock clock;
+    FakeApplicationServices app;
+    FakeFrontmostApp frontmost;
+    FakeInputGrab input;
+    FakeObscuredWindows obscured;
+    FakePowerAssertions power;
+    FakeBiometrics biometrics;
+    LockLook look;
+    AwakeState awake;
+    FakePowerSources sources;
+    FakeAlerts alerts;
+    FakeSounds sounds;
+    FakeNotifications notes;
+    FakeWebLinks links;
+    FakePasswordEntry entry;
+    std::unique_ptr<Agent> agent;
+};
+
+} // namespace brelwick::test

@@ -1,0 +1,158 @@
+#include "AgentFixture.h"
+#include "settings/SettingsWindowController.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace brelwick::test {
+namespace {
+
+/// One line per item: title, then "[x]" when checked and the shortcut text, if any;
+/// sections as "# title", separators as "--", submenus indented.
+QStringList describe(const QMenu& menu, const QString& indent = {}) {
+    QStringList lines;
+    for (const QAction* a : menu.actions()) {
+        if (a->isSeparator()) {
+            lines << indent + (a->text().isEmpty() ? QStringLiteral("--")
+                                                   : QStringLiteral("# ") + a->text());
+            continue;
+        }
+        QString line = indent + a->text();
+        if (a->isChecked())
+            line += QStringLiteral(" [x]");
+        if (!a->shortcut().isEmpty())
+            line += QStringLiteral(" <") + a->shortcut().toString(QKeySequence::PortableText) +
+                    QLatin1Char('>');
+        lines << line;
+        if (a->menu())
+            lines << describe(*a->menu(), indent + QStringLiteral("  "));
+    }
+    return lines;
+}
+
+class StatusMenuTest : public AgentFixture {
+protected:
+    QStringList statusMenu() {
+        QMenu menu;
+        agent->fillStatusMenu(menu);
+        return describe(menu);
+    }
+};
+
+TEST_F(StatusMenuTest, AwakeForFiveHoursAMinuteOnWithIdleAndLockKey) {
+    prefs.setLockKey(Shortcut{37, Shortcut::controlKey | Shortcut::optionKey});
+    prefs.setAwakeKey(std::nullopt);
+    prefs.setIdleMinutes(5);
+    launched();
+    agent->awakeFor(300);
+    clock.advance(60);
+    const QStringList expected{
+        QStringLiteral("# 잠긴 척"),
+        QStringLiteral("잠긴 척하기 <Ctrl+Alt+L>"),
+        QStringLiteral("자리 비우면 잠긴 척 · 5분"),
+        QStringLiteral("  사용 안 함"),
+        QStringLiteral("  1분 동안 입력 없으면"),
+        QStringLiteral("  3분 동안 입력 없으면"),
+        QStringLiteral("  5분 동안 입력 없으면 [x]"),
+        QStringLiteral("  10분 동안 입력 없으면"),
+        QStringLiteral("  15분 동안 입력 없으면"),
+        QStringLiteral("  30분 동안 입력 없으면"),
+        QStringLiteral("--"),
+        QStringLiteral("# 깨어 있기"),
+        QStringLiteral("깨어 있기 · 4시간 59분 남음 [x]"),
+        QStringLiteral("얼마나 깨어 있을까요"),
+        QStringLiteral("  15분 동안"),
+        QStringLiteral("  30분 동안"),
+        QStringLiteral("  1시간 동안"),
+        QStringLiteral("  2시간 동안"),
+        QStringLiteral("  5시간 동안 [x]"),
+        QStringLiteral("  계속"),
+        QStringLiteral("--"),
+        QStringLiteral("설정… <Ctrl+,>"),
+        QStringLiteral("문제 알리기…"),
+        QStringLiteral("--"),
+        QStringLiteral("brelwick 종료 <Ctrl+Q>"),
+    };
+    EXPECT_EQ(statusMenu(), expected);
+}
+
+TEST_F(StatusMenuTest, OffShowsNoDurationCheckedWhateverWasChosen) {
+    prefs.setIdleMinutes(0);
+    launched();
+    agent->awakeFor(30);
+    agent->stopAwake(false);
+    const QStringList menu = statusMenu();
+    EXPECT_TRUE(menu.contains(QStringLiteral("깨어 있기 (잠자기 방지) <Meta+Ctrl+K>")));
+    EXPECT_TRUE(menu.contains(QStringLiteral("  30분 동안")));
+    EXPECT_TRUE(menu.contains(QStringLiteral("자리 비우면 잠긴 척")));
+    EXPECT_TRUE(menu.contains(QStringLiteral("  사용 안 함 [x]")));
+}
+
+TEST_F(StatusMenuTest, ShortcutsNamedByMoreThanOneCharacterShowNoKey) {
+    prefs.setLockKey(Shortcut{96, Shortcut::cmdKey}); // F5
+    launched();
+    EXPECT_TRUE(statusMenu().contains(QStringLiteral("잠긴 척하기")));
+}
+
+TEST_F(StatusMenuTest, ItemsAct) {
+    prefs.setIdleMinutes(0);
+    launched();
+    QMenu menu;
+    agent->fillStatusMenu(menu);
+    const auto find = [&](const QString& text) -> QAction* {
+        QList<QAction*> all = menu.actions();
+        for (int i = 0; i < all.size(); ++i) {
+            if (all[i]->text() == text)
+                return all[i];
+            if (all[i]->menu())
+                all << all[i]->menu()->actions();
+        }
+        return nullptr;
+    };
+    find(QStringLiteral("10분 동안 입력 없으면"))->trigger();
+    EXPECT_EQ(prefs.idleMinutes(), 10);
+    EXPECT_EQ(store.objectForKey(QStringLiteral("idleMinutes")).toInt(), 10);
+    find(QStringLiteral("2시간 동안"))->trigger();
+    EXPECT_EQ(awake.chosen, 120);
+    find(QStringLiteral("설정…"))->trigger();
+    ASSERT_TRUE(agent->settings());
+    EXPECT_TRUE(agent->settings()->window()->isVisible());
+}
+
+TEST_F(StatusMenuTest, MainMenuIsTheSettingsWindowsMenuBar) {
+    prefs.setLockKey(Shortcut{37, Shortcut::controlKey | Shortcut::optionKey});
+    launched(false);
+    QStringList lines;
+    for (QAction* top : agent->settings()->window()->menuBar()->actions())
+        lines << top->text() << describe(*top->menu(), QStringLiteral("  "));
+    const QStringList expected{
+        QStringLiteral("brelwick"),
+        QStringLiteral("  brelwick에 관하여"),
+        QStringLiteral("  --"),
+        QStringLiteral("  설정… <Ctrl+,>"),
+        QStringLiteral("  --"),
+        QStringLiteral("  잠긴 척하기 <Ctrl+Alt+L>"),
+        QStringLiteral("  깨어 있기 켜기/끄기 <Meta+Ctrl+K>"),
+        QStringLiteral("  --"),
+        QStringLiteral("  brelwick 가리기 <Ctrl+H>"),
+        QStringLiteral("  brelwick 종료 <Ctrl+Q>"),
+        QStringLiteral("편집"),
+        QStringLiteral("  실행 취소 <Ctrl+Z>"),
+        QStringLiteral("  --"),
+        QStringLiteral("  오려두기 <Ctrl+X>"),
+        QStringLiteral("  복사하기 <Ctrl+C>"),
+        QStringLiteral("  붙여넣기 <Ctrl+V>"),
+        QStringLiteral("  전체 선택 <Ctrl+A>"),
+        QStringLiteral("윈도우"),
+        QStringLiteral("  최소화 <Ctrl+M>"),
+        QStringLiteral("  닫기 <Ctrl+W>"),
+        QStringLiteral("도움말"),
+        QStringLiteral("  brelwick 웹사이트"),
+        QStringLiteral("  문제 알리기…"),
+    };
+    EXPECT_EQ(lines, expected);
+}
+
+} // namespace
+} // namespace brelwick::test

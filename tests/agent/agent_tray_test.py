@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The agent binary against real peers on a bus of the test's own: a StatusNotifierWatcher
+(so Qt exports the tray icon as a StatusNotifierItem with a dbusmenu), dbusmock's logind and
+notification daemon, and a second start asking the first for its settings window."""
+
+import base64
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+import dbus
+
+BIN = os.environ["BRELWICK_BIN"]
+SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
+PY = sys.executable
+
+
+def wait_until(condition, seconds=15.0):
+    """Waits for a state the agent reaches asynchronously."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            if condition():
+                return True
+        except dbus.DBusException:
+            pass
+        time.sleep(0.05)
+    return condition()
+
+
+def write_settings(values):
+    folder = os.path.join(os.environ["XDG_CONFIG_HOME"], "brelwick")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "defaults.json"), "w", encoding="utf-8") as f:
+        json.dump(values, f)
+
+
+def shortcut(key_code, mods):
+    raw = json.dumps({"keyCode": key_code, "mods": mods}, separators=(",", ":")).encode()
+    return {"$data": base64.b64encode(raw).decode()}
+
+
+def store_password():
+    """The agent only asks whether a record exists; the lock is not raised here."""
+    folder = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "password.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump({"salt": "AAAA", "hash": "AAAA", "rounds": 1}, f)
+    os.chmod(path, 0o600)
+
+
+def flatten(layout, out=None):
+    """id, properties for every item of a dbusmenu layout."""
+    out = [] if out is None else out
+    item_id, props, children = layout
+    out.append((int(item_id), {str(k): v for k, v in props.items()}))
+    for child in children:
+        flatten(child, out)
+    return out
+
+
+class AgentOnABus(unittest.TestCase):
+    def setUp(self):
+        self.procs = []
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--config-file=" + SOURCE + "/tests/dbus/session.conf",
+             "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(daemon)
+        self.address = daemon.stdout.readline().strip()
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address,
+                        DBUS_SYSTEM_BUS_ADDRESS=self.address, QT_QPA_PLATFORM="xcb")
+        self.bus = dbus.bus.BusConnection(self.address)
+        self.spawn([PY, "-m", "dbusmock", "--template", "logind"], "org.freedesktop.login1")
+        self.spawn([PY, "-m", "dbusmock", "--template", "notification_daemon"],
+                   "org.freedesktop.Notifications")
+        self.spawn([PY, SOURCE + "/tests/dbus/sni_watcher.py"], "org.kde.StatusNotifierWatcher")
+        store_password()
+        self.agent = None
+
+    def tearDown(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        self.bus.close()
+
+    def spawn(self, args, name=None, **kwargs):
+        proc = subprocess.Popen(args, env=self.env, stdout=subprocess.DEVNULL, **kwargs)
+        self.procs.append(proc)
+        if name:
+            self.assertTrue(wait_until(lambda: self.bus.name_has_owner(name)), name)
+        return proc
+
+    def start_agent(self, *args):
+        self.agent = self.spawn([BIN, "agent", *args])
+        watcher = self.bus.get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+
+        def items():
+            return watcher.Get("org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems",
+                               dbus_interface=dbus.PROPERTIES_IFACE)
+
+        self.assertTrue(wait_until(lambda: len(items()) > 0), "no StatusNotifierItem")
+        self.service = str(items()[0])
+        self.item = self.bus.get_object(self.service, "/StatusNotifierItem")
+
+    def prop(self, name):
+        return self.item.Get("org.kde.StatusNotifierItem", name,
+                             dbus_interface=dbus.PROPERTIES_IFACE)
+
+    def menu(self, timeout=25.0):
+        """The status menu as the host sees it when it opens: label -> (id, properties)."""
+        path = self.prop("Menu")
+        menu = dbus.Interface(self.bus.get_object(self.service, path), "com.canonical.dbusmenu")
+        menu.AboutToShow(0, timeout=timeout)
+        # The menu is filled when it opens; the layout follows on the next turn.
+        items = {}
+
+        def filled():
+            items.clear()
+            _, layout = menu.GetLayout(0, -1, dbus.Array([], signature="s"), timeout=timeout)
+            for item_id, props in flatten(layout):
+                if "label" in props:
+                    items[str(props["label"])] = (item_id, props)
+            return "brelwick 종료" in items
+
+        self.assertTrue(wait_until(filled))
+        return menu, items
+
+    def click(self, label):
+        menu, items = self.menu()
+        self.assertIn(label, items)
+        menu.Event(items[label][0], "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0))
+
+    def checked(self, items, label):
+        return int(items[label][1].get("toggle-state", 0)) == 1
+
+    def inhibitors(self):
+        logind = self.bus.get_object("org.freedesktop.login1", "/org/freedesktop/login1")
+        return [str(i[1]) for i in logind.ListInhibitors(
+            dbus_interface="org.freedesktop.login1.Manager")]
+
+    def notifications(self):
+        obj = self.bus.get_object("org.freedesktop.Notifications",
+                                  "/org/freedesktop/Notifications")
+        calls = obj.GetCalls(dbus_interface="org.freedesktop.DBus.Mock")
+        return [(str(a[0]), str(a[3]), str(a[4]), dict(a[6]))
+                for _, method, a in calls if method == "Notify"]
+
+    def test_tray_menu_keep_awake_and_notifications(self):
+        write_settings({"idleMinutes": 0, "clickAction": 2, "sound": False,
+                        "lockKey": shortcut(37, 0x1000 | 0x800)})
+        self.start_agent("--login-item")
+
+        self.assertEqual(str(self.prop("ToolTip")[2]), "brelwick")
+        pixmaps = self.prop("IconPixmap")
+        self.assertTrue(len(pixmaps) > 0 or str(self.prop("IconName")), "no icon")
+
+        _, items = self.menu()
+        for label in ["잠긴 척하기", "자리 비우면 잠긴 척", "깨어 있기 (잠자기 방지)",
+                      "얼마나 깨어 있을까요", "설정…", "문제 알리기…", "brelwick 종료"]:
+            self.assertIn(label, items)
+        keys = [[str(k) for k in combo] for combo in items["잠긴 척하기"][1]["shortcut"]]
+        self.assertEqual(keys, [["Control", "Alt", "l"]])
+        self.assertTrue(self.checked(items, "사용 안 함"))
+        self.assertEqual(self.inhibitors(), [])
+
+        self.click("5시간 동안")
+        self.assertTrue(wait_until(lambda: "brelwick" in self.inhibitors()))
+        _, items = self.menu()
+        awake = [label for label in items if label.startswith("깨어 있기 · ")]
+        self.assertEqual(len(awake), 1, list(items))
+        self.assertRegex(awake[0], r"^깨어 있기 · (5시간 0분|4시간 59분) 남음$")
+        self.assertTrue(self.checked(items, awake[0]))
+        self.assertTrue(self.checked(items, "5시간 동안"))
+        self.assertFalse(self.checked(items, "계속"))
+        self.assertTrue(wait_until(lambda: self.prop("ToolTip")[2].startswith(
+            "brelwick · 잠자기 방지 ")))
+
+        # A left click with the keep-awake click action switches it off again.
+        self.item.Activate(dbus.Int32(0), dbus.Int32(0),
+                           dbus_interface="org.kde.StatusNotifierItem")
+        self.assertTrue(wait_until(lambda: "brelwick" not in self.inhibitors()))
+        self.item.ContextMenu(dbus.Int32(0), dbus.Int32(0),
+                              dbus_interface="org.kde.StatusNotifierItem")
+
+        self.click("5분 동안 입력 없으면")
+        _, items = self.menu()
+        self.assertTrue(wait_until(lambda: "자리 비우면 잠긴 척 · 5분" in self.menu()[1]))
+        self.assertTrue(self.checked(self.menu()[1], "5분 동안 입력 없으면"))
+        # The idle lock holds the machine awake on its own.
+        self.assertTrue(wait_until(lambda: "brelwick" in self.inhibitors()))
+
+        expected = [("깨어 있기 켜짐", "5시간 동안 Mac이 잠들지 않아요."),
+                    ("깨어 있기 꺼짐", "이제 Mac이 평소처럼 잠들 수 있어요.")]
+        self.assertTrue(wait_until(lambda: len(self.notifications()) >= 2))
+        sent = self.notifications()
+        self.assertEqual([(title, body) for _, title, body, _ in sent], expected)
+        for app, _, _, hints in sent:
+            self.assertEqual(app, "brelwick")
+            self.assertIn("image-data", hints)
+
+        # Quitting with the inhibitor held: the kernel closes its descriptor.
+        self.click("brelwick 종료")
+        self.assertEqual(self.agent.wait(15), 0)
+        self.assertTrue(wait_until(lambda: "brelwick" not in self.inhibitors()))
+
+    def test_second_start_opens_the_settings_window(self):
+        write_settings({"sound": False})
+        self.start_agent("--login-item")
+        visible = ["xdotool", "search", "--onlyvisible", "--name", "^brelwick$"]
+        self.assertNotEqual(subprocess.run(visible, capture_output=True).returncode, 0)
+        second = subprocess.run([BIN], env=self.env, timeout=30)
+        self.assertEqual(second.returncode, 0)
+        self.assertTrue(wait_until(
+            lambda: subprocess.run(visible, capture_output=True).returncode == 0))
+        self.assertIsNone(self.agent.poll())
+        self.agent.send_signal(signal.SIGTERM)
+        self.assertEqual(self.agent.wait(15), 0)
+
+    def test_a_hanging_notification_server_blocks_nothing(self):
+        write_settings({"sound": False, "idleMinutes": 0})
+        obj = self.bus.get_object("org.freedesktop.Notifications",
+                                  "/org/freedesktop/Notifications")
+        # The server stops answering: SIGSTOP keeps its name on the bus.
+        server = [p for p in self.procs if "notification_daemon" in " ".join(p.args)][0]
+        del obj
+        server.send_signal(signal.SIGSTOP)
+        try:
+            self.start_agent("--login-item")
+            for label in ["계속", "계속", "계속"]:
+                self.click(label)
+            self.assertTrue(wait_until(lambda: "brelwick" in self.inhibitors()))
+            # Three notifications wait on a frozen server; an agent that waited with them
+            # would miss this bound (a liveness bound, far above what answering takes).
+            self.menu(timeout=2.0)
+        finally:
+            server.send_signal(signal.SIGCONT)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

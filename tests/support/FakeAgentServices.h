@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/Alerts.h"
+#include "platform/Notifications.h"
+#include "platform/Sounds.h"
+#include "platform/WebLinks.h"
+#include "settings/PasswordDialog.h"
+
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+namespace brelwick::test {
+
+/// Records each alert as "message | informative" and returns at once.
+class FakeAlerts final : public Alerts {
+public:
+    void runModal(const QString& message, const QString& informative = {}) override {
+        shown << (informative.isEmpty() ? message : message + QStringLiteral(" | ") + informative);
+        if (onAlert)
+            onAlert();
+    }
+    QStringList shown;
+    std::function<void()> onAlert;
+};
+
+/// Records each notification as "title | body".
+class FakeNotifications final : public Notifications {
+public:
+    void requestAuthorization() override { ++authorizations; }
+    void post(const QString& title, const QString& body) override {
+        posted << title + QStringLiteral(" | ") + body;
+    }
+    QStringList posted;
+    int authorizations = 0;
+};
+
+/// Records "Pop 0.35", "Bottle 0.25" and "beep".
+class FakeSounds final : public Sounds {
+public:
+    void play(Named name, double volume) override {
+        played << QStringLiteral("%1 %2")
+                      .arg(name == Named::Pop ? QStringLiteral("Pop") : QStringLiteral("Bottle"))
+                      .arg(volume);
+    }
+    void beep() override { played << QStringLiteral("beep"); }
+    QStringList played;
+};
+
+class FakeWebLinks final : public WebLinks {
+public:
+    void openURL(const QUrl& url) override { opened << url; }
+    QList<QUrl> opened;
+};
+
+/// Answers the password dialog from a queue; an empty queue cancels.
+class FakePasswordEntry final : public PasswordEntry {
+public:
+    std::optional<Answer> ask(bool initial) override {
+        modes << initial;
+        if (answers.empty())
+            return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    /// A "저장" press with these two fields; nothing: "취소".
+    void then(std::optional<Answer> a) { answers.push_back(std::move(a)); }
+    std::deque<std::optional<Answer>> answers;
+    QList<bool> modes;
+};
+
+} // namespace brelwick::test
