@@ -74,6 +74,7 @@ class AgentOnABus(unittest.TestCase):
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.procs.append(daemon)
         self.address = daemon.stdout.readline().strip()
+        daemon.stdout.close()
         self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address,
                         DBUS_SYSTEM_BUS_ADDRESS=self.address, QT_QPA_PLATFORM="xcb")
         self.bus = dbus.bus.BusConnection(self.address)
@@ -167,7 +168,8 @@ class AgentOnABus(unittest.TestCase):
                       "얼마나 깨어 있을까요", "설정…", "문제 알리기…", "brelwick 종료"]:
             self.assertIn(label, items)
         keys = [[str(k) for k in combo] for combo in items["잠긴 척하기"][1]["shortcut"]]
-        self.assertEqual(keys, [["Control", "Alt", "l"]])
+        # dbusmenu names keys as Qt does, capitalised.
+        self.assertEqual(keys, [["Control", "Alt", "L"]])
         self.assertTrue(self.checked(items, "사용 안 함"))
         self.assertEqual(self.inhibitors(), [])
 

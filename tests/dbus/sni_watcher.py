@@ -33,6 +33,17 @@ class Watcher(dbus.service.Object):
     def StatusNotifierItemRegistered(self, service):
         pass
 
+    @dbus.service.method(dbus.INTROSPECTABLE_IFACE, in_signature="", out_signature="s",
+                         path_keyword="object_path", connection_keyword="connection")
+    def Introspect(self, object_path, connection):
+        # Qt reads IsStatusNotifierHostRegistered through introspection, and dbus-python
+        # lists no properties of its own.
+        xml = super().Introspect(object_path, connection)
+        props = ('<property name="RegisteredStatusNotifierItems" type="as" access="read"/>'
+                 '<property name="IsStatusNotifierHostRegistered" type="b" access="read"/>'
+                 '<property name="ProtocolVersion" type="i" access="read"/>')
+        return xml.replace('<interface name="%s">' % IFACE, '<interface name="%s">%s' % (IFACE, props))
+
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="ss", out_signature="v")
     def Get(self, interface, prop):
         return self.GetAll(interface)[prop]
