@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     QPixmap pixmap(18, 18);
     pixmap.fill(Qt::transparent);
     QPainter(&pixmap).drawEllipse(2, 2, 14, 14);
-    QSystemTrayIcon tray(QIcon(pixmap));
+    QSystemTrayIcon tray{QIcon(pixmap)};
     tray.setToolTip(QStringLiteral("bare"));
     tray.show();
     return app.exec();

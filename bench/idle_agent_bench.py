@@ -18,20 +18,6 @@ settle = 5.0
 here = os.path.dirname(os.path.abspath(__file__))
 source = os.path.dirname(here)
 PY = "/usr/bin/python3"
-TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def sample(pid):
-    status = {}
-    with open(f"/proc/{pid}/status", encoding="utf-8") as f:
-        for line in f:
-            key, _, value = line.partition(":")
-            status[key] = value.strip()
-    with open(f"/proc/{pid}/stat", encoding="utf-8") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    cpu_ms = (int(fields[11]) + int(fields[12])) * 1000.0 / TICKS
-    switches = int(status["voluntary_ctxt_switches"]) + int(status["nonvoluntary_ctxt_switches"])
-    return switches, cpu_ms, int(status["VmRSS"].split()[0]) / 1024.0
 
 
 def tree(pid):
@@ -44,6 +30,46 @@ def tree(pid):
     except OSError:
         pass
     return pids
+
+
+def sample(pid):
+    """Per thread: (context switches, CPU ms); and the resident set in MB."""
+    threads = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            switches = 0
+            with open(f"/proc/{pid}/task/{tid}/status", encoding="utf-8") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split(":")[1])
+            with open(f"/proc/{pid}/task/{tid}/schedstat", encoding="utf-8") as f:
+                cpu_ms = int(f.read().split()[0]) / 1e6
+        except OSError:
+            continue
+        threads[(pid, tid)] = (switches, cpu_ms)
+    with open(f"/proc/{pid}/status", encoding="utf-8") as f:
+        rss = next(int(line.split()[1]) for line in f if line.startswith("VmRSS"))
+    return threads, rss / 1024.0
+
+
+def watch(pid, span):
+    """Sums what every thread did over the span, threads born or ended within it included
+    (an ended thread counts up to its last sample, one second apart)."""
+    first, last = {}, {}
+    for p in tree(pid):
+        first.update(sample(p)[0])
+    deadline = time.monotonic() + span
+    rss = 0.0
+    while time.monotonic() < deadline:
+        time.sleep(1.0)
+        rss = 0.0
+        for p in tree(pid):
+            threads, r = sample(p)
+            rss += r
+            last.update(threads)
+    switches = sum(v[0] - first.get(k, (0, 0))[0] for k, v in last.items())
+    cpu = sum(v[1] - first.get(k, (0, 0))[1] for k, v in last.items())
+    return switches, cpu, rss
 
 
 def measure(name, args):
@@ -73,19 +99,15 @@ def measure(name, args):
         if proc.poll() is not None:
             print(f"{name:>10}: exited early ({proc.returncode})")
             return None
-        start = [sample(p) for p in tree(proc.pid)]
-        time.sleep(seconds)
-        end = [sample(p) for p in tree(proc.pid)]
+        switches, cpu, rss = watch(proc.pid, seconds)
     finally:
         for p in (proc, watcher, daemon):
             p.kill()
             p.wait()
         shutil.rmtree(home, ignore_errors=True)
-    per_min = 60.0 / seconds
-    switches = (sum(e[0] for e in end) - sum(s[0] for s in start)) * per_min
-    cpu = (sum(e[1] for e in end) - sum(s[1] for s in start)) * per_min
-    rss = sum(e[2] for e in end)
-    print(f"{name:>10}: {switches:6.1f} wakeups/min  {cpu:6.1f} ms CPU/min  {rss:6.1f} MB RSS")
+    switches *= 60.0 / seconds
+    cpu *= 60.0 / seconds
+    print(f"{name:>10}: {switches:6.1f} wakeups/min  {cpu:6.2f} ms CPU/min  {rss:6.1f} MB RSS")
     return switches, cpu, rss
 
 
@@ -102,5 +124,5 @@ ours = results["brelwick"]
 for peer, figures in results.items():
     if peer == "brelwick" or not ours or not figures:
         continue
-    ratios = [o / p if p else float("inf") for o, p in zip(ours, figures)]
-    print(f"brelwick / {peer}: wakeups {ratios[0]:.2f}x, CPU {ratios[1]:.2f}x, RSS {ratios[2]:.2f}x")
+    ratios = [f"{o / p:.2f}x" if p else "n/a (peer at 0)" for o, p in zip(ours, figures)]
+    print(f"brelwick / {peer}: wakeups {ratios[0]}, CPU {ratios[1]}, RSS {ratios[2]}")
