@@ -60,11 +60,11 @@ protected:
     }
 
     Agent& make() {
-        agent = std::make_unique<Agent>(
-            AgentServices{LockServices{clock, app, frontmost, input, obscured, power, biometrics,
-                                       passwords, prefs, look},
-                          prefs, awake, sources, alerts, sounds, notes, links, entry,
-                          QUrl(QStringLiteral("https://brelwick.example"))});
+        agent = std::make_unique<Agent>(AgentServices{
+            LockServices{clock, app, frontmost, input, obscured, power, biometrics, passwords,
+                         prefs, look},
+            prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts, sounds, notes,
+            links, entry, QUrl(QStringLiteral("https://brelwick.example"))});
         return *agent;
     }
 
@@ -108,6 +108,8 @@ protected:
     LockLook look;
     AwakeState awake;
     FakePowerSources sources;
+    /// Read instead of sources when set, for the real reader over a fixture tree.
+    const PowerSources* sourcesOverride = nullptr;
     FakeAlerts alerts;
     FakeSounds sounds;
     FakeNotifications notes;
