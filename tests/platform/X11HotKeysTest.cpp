@@ -101,6 +101,13 @@ TEST_F(X11HotKeys, TheSameCombinationTwiceRefusesTheSecond) {
     EXPECT_EQ(presses.first().at(0).toUInt(), 1u);
 }
 
+TEST_F(X11HotKeys, MediaKeysRegisterToo) {
+    constexpr quint32 kVolumeUp = 72;
+    ASSERT_EQ(keys.registerHotKey(2, kVolumeUp, Shortcut::controlKey), 0);
+    xdotool({"key", "ctrl+XF86AudioRaiseVolume"});
+    ASSERT_TRUE(test::eventually([&] { return presses.size() == 1; }));
+}
+
 TEST_F(X11HotKeys, AKeyWithoutAKeysymIsRefused) {
     EXPECT_EQ(keys.registerHotKey(1, 999, kCtrlOpt), GlobalHotKeys::kNoSuchKey);
 }
