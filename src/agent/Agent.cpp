@@ -2,6 +2,8 @@
 
 #include "agent/AgentTexts.h"
 #include "agent/AwakeState.h"
+#include "agent/HotKeys.h"
+#include "agent/LockTriggers.h"
 #include "agent/StatusIcon.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
@@ -76,6 +78,7 @@ void Agent::launch(bool launchedAtLogin) {
             [this] {
                 refreshQueued_ = false;
                 refresh();
+                registerHotKeys();
             },
             Qt::QueuedConnection);
     });
@@ -92,6 +95,19 @@ void Agent::launch(bool launchedAtLogin) {
     idleTimer_->setInterval(kTickMs);
     connect(idleTimer_, &QTimer::timeout, this, &Agent::tick);
     idleTimer_->start();
+
+    // The hot-corner timer runs only while a corner is chosen.
+    triggers_ =
+        new LockTriggers(s_.prefs, s_.lock.clock, s_.idle, s_.pointer,
+                         {[this] { return controller_.isLocked(); }, [this] { lockNow(); }}, this);
+    hotKeys_ = new HotKeys(s_.hotKeys, s_.prefs,
+                           {[this] { lockNow(); }, [this] { toggleAwake(); },
+                            [this] {
+                                if (settings_)
+                                    fillMainMenu(*settings_->window()->menuBar());
+                            }},
+                           this);
+    registerHotKeys();
 
     if (s_.lock.passwords.hasPassword()) {
         if (!launchedAtLogin_)
@@ -117,6 +133,12 @@ void Agent::refresh() {
 
 void Agent::tick() {
     keepAwake_.tick();
+    if (triggers_)
+        triggers_->idleTick();
+}
+
+QList<quint32> Agent::registerHotKeys() {
+    return hotKeys_ ? hotKeys_->registerHotKeys() : QList<quint32>{};
 }
 
 void Agent::statusClicked() {

@@ -17,6 +17,11 @@ class QTimer;
 namespace brelwick {
 
 class Alerts;
+class GlobalHotKeys;
+class HotKeys;
+class IdleTime;
+class LockTriggers;
+class Pointer;
 class AwakeState;
 class Notifications;
 class PasswordEntry;
@@ -38,6 +43,9 @@ struct AgentServices {
     Notifications& notifications;
     WebLinks& links;
     PasswordEntry& passwordEntry;
+    const IdleTime& idle;
+    const Pointer& pointer;
+    GlobalHotKeys& hotKeys;
     QUrl website;
 };
 
@@ -58,8 +66,10 @@ public:
     void launch(bool launchedAtLogin);
     /// Derives the power assertions, the icon and the tooltip from the state.
     void refresh();
-    /// The periodic tick: the keep-awake part (the idle lock joins it later).
+    /// The periodic tick: the keep-awake part, then the idle lock.
     void tick();
+    /// Registers the lock and keep-awake shortcuts afresh: the ids the desktop refused.
+    QList<quint32> registerHotKeys();
 
     void statusClicked();
     void toggleAwake() { keepAwake_.toggleAwake(); }
@@ -83,6 +93,7 @@ public:
     const AgentServices& services() const { return s_; }
     bool launchedAtLogin() const { return launchedAtLogin_; }
     QTimer* idleTimer() const { return idleTimer_; }
+    LockTriggers* triggers() const { return triggers_; }
 
     /// The status menu, as it reads at this moment.
     void fillStatusMenu(QMenu& menu);
@@ -101,6 +112,8 @@ private:
     KeepAwake keepAwake_;
     StatusIcon* icon_ = nullptr;
     QTimer* idleTimer_ = nullptr;
+    LockTriggers* triggers_ = nullptr;
+    HotKeys* hotKeys_ = nullptr;
     std::unique_ptr<SettingsWindowController> settings_;
     bool launchedAtLogin_ = false;
     bool reopenSettingsAfterUnlock_ = false;

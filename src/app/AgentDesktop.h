@@ -6,7 +6,10 @@
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopWebLinks.h"
 #include "platform/linux/QtAlerts.h"
+#include "platform/linux/QtPointer.h"
 #include "platform/linux/SysfsPowerSources.h"
+#include "platform/linux/X11GlobalHotKeys.h"
+#include "platform/linux/X11IdleTime.h"
 #include "settings/PasswordEntryDialog.h"
 
 #include <QDBusConnection>
@@ -22,6 +25,9 @@ struct AgentDesktop {
                                     EyeMark::iconImage(64, 1.0, QColor(0x1c, 0x1c, 0x1e))};
     DesktopWebLinks links;
     PasswordEntryDialog passwordEntry;
+    X11IdleTime idle;
+    QtPointer pointer;
+    X11GlobalHotKeys hotKeys;
 };
 
 } // namespace brelwick

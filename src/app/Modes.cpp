@@ -132,8 +132,8 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
     AgentDesktop extras;
     Agent agent({desktop.forLock(store, Prefs::shared(), look), Prefs::shared(),
                  AwakeState::shared(), extras.sources, extras.alerts, extras.sounds,
-                 extras.notifications, extras.links, extras.passwordEntry,
-                 QUrl(QStringLiteral(BRELWICK_WEBSITE))});
+                 extras.notifications, extras.links, extras.passwordEntry, extras.idle,
+                 extras.pointer, extras.hotKeys, QUrl(QStringLiteral(BRELWICK_WEBSITE))});
     agent.controller().setDebugOverlay(kLockDebug);
     QObject::connect(&instance, &SingleInstance::openRequested, &agent, &Agent::openSettings);
     instance.listen();

@@ -7,10 +7,12 @@
 #include "FakeBiometrics.h"
 #include "FakeClock.h"
 #include "FakeFrontmostApp.h"
+#include "FakeGlobalHotKeys.h"
 #include "FakeInputGrab.h"
 #include "FakeObscuredWindows.h"
 #include "FakePowerAssertions.h"
 #include "FakePowerSources.h"
+#include "FakeTriggerSources.h"
 #include "TempDir.h"
 #include "agent/Agent.h"
 #include "agent/AwakeState.h"
@@ -60,11 +62,12 @@ protected:
     }
 
     Agent& make() {
-        agent = std::make_unique<Agent>(AgentServices{
-            LockServices{clock, app, frontmost, input, obscured, power, biometrics, passwords,
-                         prefs, look},
-            prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts, sounds, notes,
-            links, entry, QUrl(QStringLiteral("https://brelwick.example"))});
+        agent = std::make_unique<Agent>(
+            AgentServices{LockServices{clock, app, frontmost, input, obscured, power, biometrics,
+                                       passwords, prefs, look},
+                          prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts,
+                          sounds, notes, links, entry, idle, pointer, hotKeys,
+                          QUrl(QStringLiteral("https://brelwick.example"))});
         return *agent;
     }
 
@@ -115,6 +118,9 @@ protected:
     FakeNotifications notes;
     FakeWebLinks links;
     FakePasswordEntry entry;
+    FakeIdleTime idle;
+    FakePointer pointer;
+    FakeGlobalHotKeys hotKeys;
     std::unique_ptr<Agent> agent;
 };
 

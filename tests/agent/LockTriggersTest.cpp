@@ -1,34 +1,16 @@
 #include "agent/LockTriggers.h"
 
 #include "diag/Diag.h"
-#include "platform/IdleTime.h"
-#include "platform/Pointer.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
 #include "support/FakeClock.h"
+#include "support/FakeTriggerSources.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 namespace brelwick {
 namespace {
-
-class FakeIdle final : public IdleTime {
-public:
-    std::optional<double> secondsSinceLastInput() const override { return seconds; }
-    std::optional<double> seconds;
-};
-
-class FakePointer final : public Pointer {
-public:
-    QPoint position() const override {
-        ++asked;
-        return at;
-    }
-    QList<QRect> screens() const override { return {QRect(0, 0, 1920, 1080)}; }
-    QPoint at{500, 500};
-    mutable int asked = 0;
-};
 
 class LockTriggersTest : public ::testing::Test {
 protected:
@@ -38,8 +20,8 @@ protected:
     DefaultsStore store{dir.path()};
     Prefs prefs{store};
     test::FakeClock clock;
-    FakeIdle idle;
-    FakePointer pointer;
+    test::FakeIdleTime idle;
+    test::FakePointer pointer;
     bool locked = false;
     int locks = 0;
     LockTriggers triggers{prefs, clock, idle, pointer,

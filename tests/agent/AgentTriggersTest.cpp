@@ -1,0 +1,87 @@
+#include "AgentFixture.h"
+#include "agent/LockTriggers.h"
+#include "settings/SettingsWindowController.h"
+
+#include <QMainWindow>
+
+namespace brelwick::test {
+namespace {
+
+const Shortcut kCtrlOptL{37, Shortcut::controlKey | Shortcut::optionKey};
+
+class AgentTriggers : public AgentFixture {};
+
+TEST_F(AgentTriggers, IdleTickLocksWithTheReasonBeforeTheLockLine) {
+    prefs.setIdleMinutes(1);
+    launched();
+    idle.seconds = 59.5;
+    agent->tick();
+    EXPECT_FALSE(agent->controller().isLocked());
+    idle.seconds = 62.8;
+    agent->tick();
+    EXPECT_TRUE(agent->controller().isLocked());
+    const QStringList lines = logLines();
+    const qsizetype reason = lines.indexOf(QStringLiteral("잠금 원인: 자리 비움 62초 (설정 1분)"));
+    ASSERT_GE(reason, 0) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.value(reason + 1), QStringLiteral("잠금"));
+    // During the lock the idle time goes on growing: nothing more happens.
+    idle.seconds = 500;
+    agent->tick();
+    EXPECT_EQ(logLines().count(QStringLiteral("잠금")), 1);
+}
+
+TEST_F(AgentTriggers, HotKeysRegisterAtLaunchAndAfterEveryChange) {
+    prefs.setLockKey(kCtrlOptL);
+    prefs.setAwakeKey(std::nullopt);
+    launched();
+    ASSERT_EQ(hotKeys.registered.size(), 1);
+    EXPECT_EQ(hotKeys.registered.first().keyCode, 37u);
+    const int before = hotKeys.unregisterCalls;
+    prefs.setSound(!prefs.sound()); // any setting
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hotKeys.unregisterCalls, before + 1);
+    EXPECT_EQ(hotKeys.registered.size(), 1);
+}
+
+TEST_F(AgentTriggers, LockHotKeyLocksAndASecondPressLeavesTheLockAsItIs) {
+    launched(false);
+    QMainWindow* window = agent->settings()->window();
+    hotKeys.press(1);
+    ASSERT_TRUE(agent->controller().isLocked());
+    EXPECT_FALSE(window->isVisible());
+    clock.advance(600);
+    hotKeys.press(1); // counts the lock from here, and forgets the open window
+    EXPECT_TRUE(agent->controller().isLocked());
+    clock.advance(30);
+    notes.posted.clear();
+    unlockWith(kAgentPassword);
+    EXPECT_TRUE(notes.posted.isEmpty()) << notes.posted.join('\n').toStdString();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(logLines().count(QStringLiteral("잠금 원인: 단축키")), 2);
+}
+
+TEST_F(AgentTriggers, AwakeHotKeyToggles) {
+    launched();
+    hotKeys.press(2);
+    EXPECT_TRUE(awake.active());
+    hotKeys.press(2);
+    EXPECT_FALSE(awake.active());
+}
+
+TEST_F(AgentTriggers, CornerTimerFollowsTheSetting) {
+    prefs.setHotCorner(0);
+    launched();
+    EXPECT_FALSE(agent->triggers()->cornerTimerActive());
+    prefs.setHotCorner(4);
+    EXPECT_TRUE(agent->triggers()->cornerTimerActive());
+    pointer.at = QPoint(1919, 1079);
+    for (int i = 0; i < 3; ++i) {
+        agent->triggers()->cornerCheck();
+        clock.advance(0.25);
+    }
+    EXPECT_TRUE(agent->controller().isLocked());
+    EXPECT_TRUE(logLines().contains(QStringLiteral("잠금 원인: 핫 코너")));
+}
+
+} // namespace
+} // namespace brelwick::test
