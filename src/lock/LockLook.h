@@ -4,6 +4,7 @@
 // helpers and services; the lock controller relies only on what is declared here.
 
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <memory>
@@ -61,9 +62,23 @@ public:
 
     /// The wallpaper of a screen of points at scale k showing picture (none: the gradient).
     static QImage wallpaper(QSizeF points, qreal k, const std::optional<QString>& picture);
-    /// picture decoded with its longest side equal to that of the screen in pixels and
-    /// turned upright, with the screen-shaped crop; nothing when it cannot be read.
+    /// One screen's shape and the picture it shows; plain data, so any thread may use it.
+    struct ScreenPicture {
+        QSizeF points;
+        qreal k = 1;
+        std::optional<QString> picture;
+    };
+    /// The wallpaper of every screen, in order; each distinct picture is decoded once, at
+    /// the size the most demanding screen showing it needs.
+    static QList<QImage> wallpapers(const QList<ScreenPicture>& screens);
+    /// picture turned upright and decoded just large enough that its screen-shaped crop
+    /// covers the screen's pixels (never above its own size), with that crop; nothing
+    /// when it cannot be read.
     static std::optional<Thumbnail> thumbnail(const QString& picture, QSizeF points, qreal k);
+    /// The size to decode an upright picture of size stored at so that, for each screen
+    /// of the given pixel sizes, the screen-shaped crop covers the screen: the picture
+    /// is scaled down as far as that allows and never enlarged.
+    static QSize decodeSize(QSize stored, const QList<QSize>& screenPixels);
     /// The largest centred rectangle of aspect (width / height) inside extent.
     static QRectF cropRect(QSizeF extent, qreal aspect);
     /// The cropped picture, colour-adjusted, at points x k pixels; the gradient without one.
