@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-sanitize bench demo clean
+.PHONY: all deps build run test test-sanitize bench demo readme-images install deb clean
 
 all: build
 
@@ -58,6 +58,23 @@ demo_preview = env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_
 	LANG=ko_KR.UTF-8 XDG_RUNTIME_DIR=$(CURDIR)/$(DEMO)/run \
 	DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
 	$(BUILD)/src/app/brelwick preview $(DEMO)/$(2) $(3) --time 9:41 --name "Mina Park"
+
+# The README's pictures: the demo's lock screens at half size.
+readme-images: demo
+	vipsthumbnail $(DEMO)/lock-classic.png --size 960x -o $(CURDIR)/docs/lock-classic.png
+	vipsthumbnail $(DEMO)/lock-mac.png --size 960x -o $(CURDIR)/docs/lock-mac.png
+
+# `make install [PREFIX=/usr] [DESTDIR=/tmp/stage]`: the program, launcher entry, icons,
+# AppStream data and manual page below $(DESTDIR)$(PREFIX), stripped.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# `make deb [DEB_DIR=...]`: the Debian package, for /usr, written to $(DEB_DIR).
+DEB_DIR ?= $(BUILD)
+deb: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B "$(abspath $(DEB_DIR))"
+	@echo "Install it with: sudo apt install $$(ls "$(abspath $(DEB_DIR))"/brelwick_*.deb | tail -n1)"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench
