@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 #include <QSvgRenderer>
 #include <gtest/gtest.h>
 
@@ -26,14 +27,23 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QStringList complaints;
+
+// Anything Qt says while it reads or draws an icon means the file is not clean.
 QImage renderSvg(const QByteArray& svg, int size) {
+    complaints.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { complaints << text; });
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(svg);
-    if (!renderer.isValid())
-        return {};
-    QPainter painter(&image);
-    renderer.render(&painter);
+    if (renderer.isValid()) {
+        QPainter painter(&image);
+        renderer.render(&painter);
+    } else {
+        image = QImage();
+    }
+    qInstallMessageHandler(previous);
     return image;
 }
 
@@ -106,6 +116,7 @@ TEST(Icons, ScalableSvgDrawsWhatThePngsShow) {
         const QString folder = QStringLiteral("%1x%1").arg(size);
         const QImage png(iconPath(folder, kId + QStringLiteral(".png")));
         const Difference d = compare(renderSvg(svg, size), png, false);
+        EXPECT_EQ(complaints, QStringList()) << size;
         EXPECT_LT(d.mean, 2.0) << size;
         EXPECT_LT(d.farOff, 0.01) << size;
     }
@@ -119,6 +130,7 @@ TEST(Icons, SymbolicIconKeepsItsShapeWhenAThemeRecoloursIt) {
     const QImage mark = brelwick::EyeMark::iconImage(64, 1.0, Qt::black);
     for (const QByteArray& text : {svg, recolourAsATheme(svg)}) {
         const Difference d = compare(renderSvg(text, 64), mark, true);
+        EXPECT_EQ(complaints, QStringList());
         EXPECT_LT(d.mean, 3.0);
         EXPECT_LT(d.farOff, 0.01);
     }

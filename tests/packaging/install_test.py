@@ -195,11 +195,12 @@ class DebianPackage(unittest.TestCase):
                 files.add(path.removeprefix("./"))
         expected = installed_files("usr") | {"usr/share/man/man1/brelwick.1.gz",
                                             "usr/share/doc/brelwick/copyright",
-                                            "usr/share/doc/brelwick/changelog.Debian.gz"}
+                                            "usr/share/doc/brelwick/changelog.Debian.gz",
+                                            "usr/share/lintian/overrides/brelwick"}
         self.assertEqual(files, expected)
 
     def test_lintian_finds_nothing_wrong(self):
-        r = run("lintian", "--fail-on", "error,warning", "--no-tag-display-limit", self.deb,
+        r = run("lintian", "--fail-on", "error,warning", "--tag-display-limit", "0", self.deb,
                 timeout=300)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertNotRegex(r.stdout, r"(?m)^[EW]:", r.stdout)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -65,6 +66,11 @@ bool writeSvg(const QString& path, int size, const std::function<void(QPainter&,
     QPainter painter;
     if (!painter.begin(&svg))
         return false;
+    // Qt writes the painter's font on every group; without an application the
+    // default font has no size, and a negative font-size makes readers complain.
+    QFont font = painter.font();
+    font.setPixelSize(size);
+    painter.setFont(font);
     draw(painter, QRectF(0, 0, size, size));
     return painter.end() && QFileInfo(path).size() > 0;
 }
