@@ -136,7 +136,7 @@ class InstalledTree(unittest.TestCase):
         self.assertIn(f"brelwick {VERSION}", r.stdout)
         # The modes the program itself names in its usage line are each described.
         usage = run(self.path("bin/brelwick"), "no-such-mode").stdout
-        words = set(re.findall(r"[a-z][a-z-]+", usage)) - {"dev"}
+        words = set(re.findall(r"(?<![\w-])[a-z][a-z-]*", usage))
         self.assertEqual(words, set(MODES) - {"preview"})
         commands = r.stdout.split("\nCOMMANDS\n")[1].split("\nEXIT STATUS\n")[0]
         for mode in MODES:
