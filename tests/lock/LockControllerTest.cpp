@@ -149,6 +149,7 @@ TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
         log.add(QStringLiteral("onUnlock"));
     };
     c.submit();
+    settle();
 
     EXPECT_EQ(log.calls,
               (QStringList{QStringLiteral("presentationOptions 0"), QStringLiteral("release input"),
@@ -161,6 +162,33 @@ TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
     EXPECT_TRUE(power.held.empty());
     EXPECT_EQ(app.terminations, 0);
     EXPECT_FALSE(c.previousApp());
+}
+
+TEST_F(LockControllerTest, APasswordIsCheckedOffTheMainThreadAndOneReturnCounts) {
+    auto& c = make();
+    c.lock();
+    c.field()->setText(QStringLiteral("wrong"));
+    c.submit();
+    // Nothing has been answered yet: the answer can only come through the event loop.
+    EXPECT_TRUE(c.checking());
+    EXPECT_FALSE(c.field()->isEnabled());
+    c.submit();
+    QTest::keyClick(c.keyWindow(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(c.failures(), 1);
+    EXPECT_TRUE(c.field()->isEnabled());
+    EXPECT_TRUE(c.field()->text().isEmpty());
+
+    // Even the right password, entered while a wrong one is being checked, is not taken.
+    c.field()->setText(QStringLiteral("wrong again"));
+    c.submit();
+    ASSERT_TRUE(c.checking());
+    type(kRightPassword);
+    EXPECT_EQ(c.failures(), 2);
+    EXPECT_TRUE(c.isLocked());
+    type(kRightPassword);
+    EXPECT_FALSE(c.isLocked());
+    EXPECT_EQ(unlocks, 1);
 }
 
 TEST_F(LockControllerTest, WithoutAnUnlockHandlerUnlockingTerminatesTheApplication) {
@@ -327,6 +355,7 @@ TEST_F(LockControllerTest, TheClockShowsTheClockInstantOrTheOverride) {
     EXPECT_EQ(other.clock()->text(), QStringLiteral("9:41"));
     other.field()->setText(kRightPassword);
     other.submit();
+    ASSERT_TRUE(eventually([&] { return !other.checking(); }));
 }
 
 TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults) {
@@ -415,6 +444,7 @@ TEST_F(LockControllerTest, KeysReachingAWindowWithoutTheFieldLandInTheField) {
     QTest::keyClicks(before, QStringLiteral("abc"));
     EXPECT_EQ(c.field()->text(), QStringLiteral("abc"));
     QTest::keyClick(before, Qt::Key_Return);
+    settle();
     EXPECT_EQ(c.failures(), 1); // submitted once, not again on its way back up
 }
 
