@@ -247,9 +247,9 @@ class SetPasswordInterrupted(unittest.TestCase):
 
         # Ctrl-D at the first prompt: the message starts on a line of its own.
         pid, master, slave = start_on_tty(["set-password"])
-        read_until(master, "새 비밀번호: ")
+        seen = read_until(master, "새 비밀번호: ")
         os.write(master, b"\x04")
-        seen = read_until(master, "4자 이상 입력하세요\r\n")
+        seen = read_until(master, "4자 이상 입력하세요\r\n", seen)
         self.assertEqual(os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]), 1)
         self.assertIn("새 비밀번호: \r\n4자 이상 입력하세요".encode(), seen)
         self.assertTrue(echo_on(slave))

@@ -253,12 +253,12 @@ TEST(PasswordStore, RecordStateAndSpecialFiles) {
         if (c.state != State::Damaged)
             continue;
         // Moved aside, as it is: a link stays a link, a folder a folder.
-        const QFileInfo before(store.fileURL());
+        const bool wasLink = QFileInfo(store.fileURL()).isSymLink();
         const auto moved = store.moveDamagedAside();
         ASSERT_TRUE(moved) << c.name;
         EXPECT_TRUE(moved->startsWith(store.fileURL() + ".damaged-")) << c.name;
         EXPECT_FALSE(QFileInfo(store.fileURL()).exists() || QFileInfo(store.fileURL()).isSymLink());
-        EXPECT_EQ(QFileInfo(*moved).isSymLink(), before.isSymLink()) << c.name;
+        EXPECT_EQ(QFileInfo(*moved).isSymLink(), wasLink) << c.name;
         EXPECT_EQ(store.recordState(), State::Missing) << c.name;
     }
 }
