@@ -109,11 +109,8 @@ qint64 sizeOf(const QString& path) {
     return info.st_size;
 }
 
+// Called with the log locked exclusively.
 void cutIfTooLarge(const QString& path) {
-    if (sizeOf(path) <= kMaxBytes)
-        return;
-    const LogLock exclusive(LOCK_EX);
-    // Another process may have cut it while we waited; decide again under the lock.
     const int fd = openRegular(path, O_RDONLY);
     if (fd < 0)
         return;
@@ -129,6 +126,16 @@ void cutIfTooLarge(const QString& path) {
     const QString target = link.isSymLink() ? link.canonicalFilePath() : path;
     if (!target.isEmpty())
         writeFileAtomically(target, tail(*text, kKeptCharacters).toUtf8(), 0644);
+}
+
+// One write on an O_APPEND descriptor: two processes appending at once never interleave
+// inside a line.
+void append(const QString& path, const QByteArray& line) {
+    const int fd = openRegular(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
+    ::close(fd);
 }
 
 } // namespace
@@ -149,15 +156,18 @@ void log(const QString& text) {
         (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
          QStringLiteral("  ") + text + QLatin1Char('\n'))
             .toUtf8();
+    {
+        const LogLock shared(LOCK_SH);
+        if (sizeOf(path) <= kMaxBytes) {
+            append(path, line);
+            return;
+        }
+    }
+    // The cut and the append that follows it are one step: no other line lands between
+    // reading the old file and replacing it, and none after the cut but before ours.
+    const LogLock exclusive(LOCK_EX);
     cutIfTooLarge(path);
-    const LogLock shared(LOCK_SH);
-    // One write on an O_APPEND descriptor: two processes appending at once never
-    // interleave inside a line.
-    const int fd = openRegular(path, O_WRONLY | O_APPEND | O_CREAT);
-    if (fd < 0)
-        return;
-    [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
-    ::close(fd);
+    append(path, line);
 }
 
 QString recent(int n) {
