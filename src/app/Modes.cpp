@@ -32,15 +32,16 @@ void preferX11() {
 
 int setPassword(QTextStream& out) {
     TtySecretPrompt prompt;
-    return CommandLine::setPassword(out, prompt, PasswordStore());
+    const PasswordStore store;
+    store.removeStaleTemporaries();
+    return CommandLine::setPassword(out, prompt, store);
 }
 
 int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out) {
     const PasswordStore store;
-    if (!store.hasPassword()) {
-        out << QStringLiteral("먼저 'Brelwick set-password'로 비밀번호를 정하세요") << Qt::endl;
-        return 1;
-    }
+    store.removeStaleTemporaries();
+    if (const auto status = CommandLine::refuseLock(out, store))
+        return *status;
     const auto delay = CommandLine::devDelay(arguments);
     preferX11();
     QApplication app(argc, argv);
@@ -110,10 +111,21 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
 
 int agent(int& argc, char** argv) {
     preferX11();
+    PasswordStore().removeStaleTemporaries();
     LinuxSingleInstance instance(Paths::dataDir());
-    if (instance.claim() == SingleInstance::Claim::HeldElsewhere) {
+    switch (instance.claim()) {
+    case SingleInstance::Claim::HeldElsewhere:
         instance.postOpen();
         return 0;
+    case SingleInstance::Claim::Unguarded:
+        // Two agents would fight over the screen and the hot keys; better none.
+        Diag::log(QStringLiteral("단일 실행 확인 불가: agent.lock도 세션 버스도 쓸 수 없음"));
+        QTextStream(stderr) << "brelwick: neither agent.lock nor the session bus can guard "
+                               "against a second agent; not starting"
+                            << Qt::endl;
+        return 1;
+    case SingleInstance::Claim::Held:
+        break;
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -300,6 +300,8 @@ void LockController::controlTextDidChange() {
 }
 
 void LockController::submit() {
+    if (checking_)
+        return;
     const QString text = field_->text();
     if (text.isEmpty()) {
         tryTouchID();
@@ -312,7 +314,22 @@ void LockController::submit() {
         field_->clear();
         return;
     }
-    if (s_.passwords.verify(text)) {
+    // The check runs off the main thread: the lock keeps answering during a slow one, and
+    // the field takes no second Return until it ends.
+    checking_ = true;
+    field_->setEnabled(false);
+    const quint64 serial = ++checkSerial_;
+    s_.passwords.verifyAsync(text).then(this, [this, serial](bool ok) {
+        if (serial == checkSerial_ && isLocked_)
+            passwordChecked(ok);
+    });
+}
+
+void LockController::passwordChecked(bool ok) {
+    checking_ = false;
+    field_->setEnabled(true);
+    field_->setFocus(Qt::OtherFocusReason);
+    if (ok) {
         unlock();
         return;
     }
@@ -351,6 +368,9 @@ void LockController::unlock() {
         w->deleteLater(); // we may be inside one of its key events
     }
     windows_.clear();
+    ++checkSerial_; // a check still running answers nobody
+    checking_ = false;
+    field_->setEnabled(true);
     field_->clear();
     failures_ = 0;
     isLocked_ = false;

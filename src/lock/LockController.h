@@ -84,6 +84,8 @@ public:
     qint64 failures() const { return failures_; }
     QDateTime blockedUntil() const { return blockedUntil_; }
     bool bioBusy() const { return bioBusy_; }
+    /// A typed password is being checked; the field is disabled until it ends.
+    bool checking() const { return checking_; }
     int timerCount() const { return int(timers_.size()); }
     const SleepBlocker& sleep() const { return sleep_; }
     std::optional<RunningApp> previousApp() const { return previousApp_; }
@@ -102,6 +104,7 @@ public Q_SLOTS:
     void submit();
 
 private:
+    void passwordChecked(bool ok);
     void unlock();
     void coverScreens();
     void refocus();
@@ -141,6 +144,8 @@ private:
     std::optional<quint64> bioCtx_;
     bool bioBusy_ = false;
     bool isLocked_ = false;
+    bool checking_ = false;
+    quint64 checkSerial_ = 0;
 
     bool debugOverlay_ = false;
     bool rebuildQueued_ = false;

@@ -149,6 +149,7 @@ TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
         log.add(QStringLiteral("onUnlock"));
     };
     c.submit();
+    settle();
 
     EXPECT_EQ(log.calls,
               (QStringList{QStringLiteral("presentationOptions 0"), QStringLiteral("release input"),
@@ -327,6 +328,7 @@ TEST_F(LockControllerTest, TheClockShowsTheClockInstantOrTheOverride) {
     EXPECT_EQ(other.clock()->text(), QStringLiteral("9:41"));
     other.field()->setText(kRightPassword);
     other.submit();
+    ASSERT_TRUE(eventually([&] { return !other.checking(); }));
 }
 
 TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults) {
@@ -415,6 +417,7 @@ TEST_F(LockControllerTest, KeysReachingAWindowWithoutTheFieldLandInTheField) {
     QTest::keyClicks(before, QStringLiteral("abc"));
     EXPECT_EQ(c.field()->text(), QStringLiteral("abc"));
     QTest::keyClick(before, Qt::Key_Return);
+    settle();
     EXPECT_EQ(c.failures(), 1); // submitted once, not again on its way back up
 }
 
