@@ -516,5 +516,17 @@ TEST_F(LockControllerTest, TheFingerprintLockoutLastsAsLongAsThePasswordBackOff)
         EXPECT_EQ(LockController::touchIDLockoutSeconds(row.lockouts), row.seconds) << row.lockouts;
 }
 
+TEST_F(LockControllerTest, AnEndlessEntryStopsGrowingAndTheFieldStaysUsable) {
+    // Every key lays out the whole field: an unbounded entry makes each key dearer.
+    auto& c = make();
+    c.lock();
+    QTest::keyClicks(c.field(), QString(4 * ClearSecureField::kMaxLength, QLatin1Char('a')));
+    EXPECT_EQ(c.field()->text().size(), ClearSecureField::kMaxLength);
+    QTest::keyClick(c.field(), Qt::Key_Return);
+    EXPECT_EQ(c.failures(), 1);
+    type(kRightPassword);
+    EXPECT_EQ(unlocks, 1);
+}
+
 } // namespace
 } // namespace brelwick::test

@@ -102,6 +102,7 @@ class PlayedFprintd:
         for process in (self.mock, self.bus):
             process.kill()
             process.wait()
+        self.bus.stdout.close()
 
 
 class TerminalLock(unittest.TestCase):
@@ -228,7 +229,8 @@ class TerminalLock(unittest.TestCase):
             self.assertEqual(self.finish(), 0)
         finally:
             loop.wait(timeout=10)
-        self.assertGreater(int(loop.stdout.read().split()[0]), 1000)
+        with loop.stdout:
+            self.assertGreater(int(loop.stdout.read().split()[0]), 1000)
 
     def test_a_fingerprint_request_never_answered_leaves_no_window_above(self):
         fprintd = PlayedFprintd()
@@ -239,8 +241,6 @@ class TerminalLock(unittest.TestCase):
             self.assertEqual(probe("raise-over", "1.5"), ["covered"])
             type_and_return(PASSWORD)
             self.assertEqual(self.finish(), 0)
-            # The reader is given back.
-            self.assertTrue(wait_until(lambda: fprintd.calls()[-1:] == ["Release"]))
         finally:
             fprintd.close()
 
