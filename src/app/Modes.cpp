@@ -12,6 +12,7 @@
 #include "platform/linux/LinuxSingleInstance.h"
 #include "platform/linux/TtySecretPrompt.h"
 #include "platform/linux/UnixSignalWatcher.h"
+#include "platform/linux/X11Connection.h"
 #include "prefs/Prefs.h"
 
 #include <QApplication>
@@ -30,6 +31,17 @@ void preferX11() {
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// Qt ends the process when the X server it is sent to does not answer: ask first.
+bool displayAnswers() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return true;
+    if (platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    return X11Connection::reachable(qgetenv("DISPLAY"));
+}
+
 int setPassword(QTextStream& out) {
     TtySecretPrompt prompt;
     const PasswordStore store;
@@ -44,11 +56,17 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
         return *status;
     const auto delay = CommandLine::devDelay(arguments);
     preferX11();
+    if (!displayAnswers()) {
+        out << QStringLiteral("화면에 연결할 수 없어요 (DISPLAY=%1)")
+                   .arg(qEnvironmentVariable("DISPLAY"))
+            << Qt::endl;
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     DesktopServices desktop;
     desktop.app.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
-    const LockLook look(Prefs::shared());
+    const LockLook look(Prefs::shared(), {}, desktop.look);
     LockController controller(desktop.forLock(store, Prefs::shared(), look), delay);
     controller.setDebugOverlay(kLockDebug);
 
@@ -77,10 +95,13 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
         CommandLine::hasArgument(arguments, QStringLiteral("--generic-avatar"));
 
     // Without a display server the preview is drawn for a virtual screen.
+    // So is a display server that does not answer.
     std::unique_ptr<QTemporaryFile> virtualScreen;
-    if (LockPreview::headless())
+    const bool headless = LockPreview::headless();
+    if (!headless)
+        preferX11();
+    if (headless || !displayAnswers())
         virtualScreen = LockPreview::useHeadlessScreen();
-    preferX11();
     QApplication app(argc, argv);
     virtualScreen.reset();
 
@@ -96,7 +117,7 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
 
     DesktopServices desktop;
     const PasswordStore store;
-    const LockLook look(Prefs::shared(), overrides);
+    const LockLook look(Prefs::shared(), overrides, desktop.look);
     LockController controller(desktop.forLock(store, Prefs::shared(), look), std::nullopt);
 
     const std::unique_ptr<WallpaperView> view(controller.lockView(screen));
