@@ -3,6 +3,7 @@
 // Pinned interface: the imagery work fills in the implementation and may add
 // helpers and services; the lock controller relies only on what is declared here.
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -35,22 +36,28 @@ struct LookServices {
 /// Stateless look operations of the lock screen: nothing is cached between calls.
 class LockLook {
 public:
-    explicit LockLook(const Prefs& prefs, LookOverrides overrides = {},
-                      LookServices services = defaultServices());
-    ~LockLook();
+    static constexpr int kAvatarBudgetMs = 240;
 
-    /// Services of every look built without its own; the composition root sets them once.
-    static void setDefaultServices(LookServices services);
-    /// The services set last, or ones that know no picture and no user.
-    static LookServices defaultServices();
+    /// Without services the look knows no picture and no user.
+    explicit LockLook(const Prefs& prefs, LookOverrides overrides = {}, LookServices services = {});
+    ~LockLook();
 
     const LookOverrides& overrides() const { return overrides_; }
 
     /// The screen's dimmed, aspect-filled desktop picture: size in points x the screen's
     /// device pixel ratio, with that ratio set. Never fails: the gradient when no picture.
     QImage wallpaper(const QScreen* screen) const;
+    /// What wallpaper(screen) draws from: the screen's size in points, its scale and the
+    /// picture file. Asks the screen and the desktop, so only on the main thread.
+    struct WallpaperSource {
+        QSizeF points;
+        qreal k = 1.0;
+        std::optional<QString> picture;
+    };
+    WallpaperSource wallpaperSource(const QScreen* screen) const;
     /// The user's avatar for the 56-point circle. Never fails.
-    QImage avatar() const;
+    /// Waits for the account service no longer than deadline.
+    QImage avatar(QDeadlineTimer deadline = QDeadlineTimer(kAvatarBudgetMs)) const;
     /// The name under the avatar: nameOverride, else the user's full name.
     QString userName() const;
 
@@ -89,7 +96,7 @@ public:
     static QRgb colorControls(QRgb color);
 
     /// The user's own picture, else the symbol avatar.
-    QImage accountPicture() const;
+    QImage accountPicture(QDeadlineTimer deadline = QDeadlineTimer(kAvatarBudgetMs)) const;
     /// The person symbol, 56 points at scale k, white at 0.9.
     static QImage symbolAvatar(qreal k);
     /// The translucent circle with the initial of userName().

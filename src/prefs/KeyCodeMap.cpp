@@ -49,6 +49,9 @@ constexpr KeysymCode keysyms[] = {
     {0xff97, 91} /*KP_Up*/,                  {0xff9a, 92} /*KP_Prior*/,
     {0xff9f, 65} /*KP_Delete*/,
     {0xfe20, 48} /*ISO_Left_Tab: shift+Tab*/, {0xff6a, 114} /*Help*/,
+    // the volume keys
+    {0x1008ff13, 72} /*XF86AudioRaiseVolume*/,
+    {0x1008ff11, 73} /*XF86AudioLowerVolume*/, {0x1008ff12, 74} /*XF86AudioMute*/,
     // shifted symbols of the US layout
     {'!', 18},               {'@', 19},      {'#', 20},      {'$', 21},      {'%', 23},
     {'^', 22},               {'&', 26},      {'*', 28},      {'(', 25},      {')', 29},
@@ -64,16 +67,20 @@ struct QtKeyCode {
 };
 
 constexpr QtKeyCode qtKeys[] = {
-    {Qt::Key_Return, 36},    {Qt::Key_Enter, 76},     {Qt::Key_Tab, 48},     {Qt::Key_Backtab, 48},
-    {Qt::Key_Backspace, 51}, {Qt::Key_Escape, 53},    {Qt::Key_Left, 123},   {Qt::Key_Right, 124},
-    {Qt::Key_Down, 125},     {Qt::Key_Up, 126},       {Qt::Key_Home, 115},   {Qt::Key_End, 119},
-    {Qt::Key_PageUp, 116},   {Qt::Key_PageDown, 121}, {Qt::Key_Delete, 117}, {Qt::Key_Insert, 114},
-    {Qt::Key_Help, 114},     {Qt::Key_Clear, 71},     {Qt::Key_F1, 122},     {Qt::Key_F2, 120},
-    {Qt::Key_F3, 99},        {Qt::Key_F4, 118},       {Qt::Key_F5, 96},      {Qt::Key_F6, 97},
-    {Qt::Key_F7, 98},        {Qt::Key_F8, 100},       {Qt::Key_F9, 101},     {Qt::Key_F10, 109},
-    {Qt::Key_F11, 103},      {Qt::Key_F12, 111},      {Qt::Key_F13, 105},    {Qt::Key_F14, 107},
-    {Qt::Key_F15, 113},      {Qt::Key_F16, 106},      {Qt::Key_F17, 64},     {Qt::Key_F18, 79},
-    {Qt::Key_F19, 80},       {Qt::Key_F20, 90},
+    {Qt::Key_Return, 36},     {Qt::Key_Enter, 76},      {Qt::Key_Tab, 48},
+    {Qt::Key_Backtab, 48},    {Qt::Key_Backspace, 51},  {Qt::Key_Escape, 53},
+    {Qt::Key_Left, 123},      {Qt::Key_Right, 124},     {Qt::Key_Down, 125},
+    {Qt::Key_Up, 126},        {Qt::Key_Home, 115},      {Qt::Key_End, 119},
+    {Qt::Key_PageUp, 116},    {Qt::Key_PageDown, 121},  {Qt::Key_Delete, 117},
+    {Qt::Key_Insert, 114},    {Qt::Key_Help, 114},      {Qt::Key_Clear, 71},
+    {Qt::Key_F1, 122},        {Qt::Key_F2, 120},        {Qt::Key_F3, 99},
+    {Qt::Key_F4, 118},        {Qt::Key_F5, 96},         {Qt::Key_F6, 97},
+    {Qt::Key_F7, 98},         {Qt::Key_F8, 100},        {Qt::Key_F9, 101},
+    {Qt::Key_F10, 109},       {Qt::Key_F11, 103},       {Qt::Key_F12, 111},
+    {Qt::Key_F13, 105},       {Qt::Key_F14, 107},       {Qt::Key_F15, 113},
+    {Qt::Key_F16, 106},       {Qt::Key_F17, 64},        {Qt::Key_F18, 79},
+    {Qt::Key_F19, 80},        {Qt::Key_F20, 90},        {Qt::Key_VolumeUp, 72},
+    {Qt::Key_VolumeDown, 73}, {Qt::Key_VolumeMute, 74},
 };
 
 // Qt reports numeric-pad keys as ordinary keys plus KeypadModifier.

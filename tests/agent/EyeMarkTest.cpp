@@ -7,7 +7,9 @@ namespace EyeMark = brelwick::EyeMark;
 
 namespace {
 // Alpha at a point of the 100-unit grid of a 100-pixel mark.
-int alphaAt(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); }
+int alphaAt(const QImage& image, int x, int y) {
+    return qAlpha(image.pixel(x, y));
+}
 } // namespace
 
 TEST(EyeMark, PupilAppearsOnlyPastAThirdOpen) {

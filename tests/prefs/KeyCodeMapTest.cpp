@@ -20,10 +20,11 @@ TEST(KeyCodeMap, EveryNamedKeyRoundTripsThroughItsKeysym) {
 
 TEST(KeyCodeMap, KeysymsOfRepresentativeKeys) {
     const std::pair<quint32, quint32> cases[] = {
-        {0, 'a'},      {37, 'l'},     {29, '0'},    {42, '\\'},    {50, '`'},
-        {49, ' '},     {36, 0xff0d},  {48, 0xff09}, {123, 0xff51}, {126, 0xff52},
-        {122, 0xffbe}, {111, 0xffc9}, {53, 0xff1b}, {114, 0xff63}, {83, 0xffb1},
-        {65, 0xffae},  {10, 0},       {52, 0},      {1000, 0},
+        {0, 'a'},         {37, 'l'},        {29, '0'},    {42, '\\'},    {50, '`'},
+        {49, ' '},        {36, 0xff0d},     {48, 0xff09}, {123, 0xff51}, {126, 0xff52},
+        {122, 0xffbe},    {111, 0xffc9},    {53, 0xff1b}, {114, 0xff63}, {83, 0xffb1},
+        {65, 0xffae},     {10, 0},          {52, 0},      {1000, 0},     {72, 0x1008ff13},
+        {73, 0x1008ff11}, {74, 0x1008ff12},
     };
     for (const auto& [code, keysym] : cases)
         EXPECT_EQ(KeyCodeMap::keysym(code), keysym) << code;
@@ -55,6 +56,8 @@ TEST(KeyCodeMap, QtKeysIncludingShiftedSymbolsAndKeypad) {
         {Qt::Key_Plus, true, 69},
         {Qt::Key_Home, false, 115},
         {Qt::Key_Home, true, 89},
+        {Qt::Key_VolumeUp, false, 72},
+        {Qt::Key_VolumeMute, false, 74},
         {Qt::Key_Adiaeresis, false, std::nullopt},
         {Qt::Key_Shift, false, std::nullopt},
         {Qt::Key_unknown, false, std::nullopt},

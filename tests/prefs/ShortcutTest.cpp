@@ -97,7 +97,7 @@ TEST(ShortcutFromEvent, MapsLinuxKeysAndModifiers) {
         {"ctrl+keypad 1", Qt::Key_1, 0xffb1, C | K, Shortcut{83, ctrl}},
         {"ctrl+F13 has no bare use", Qt::Key_F13, 0xffca, C, Shortcut{105, ctrl}},
         {"F13", Qt::Key_F13, 0xffca, none, std::nullopt},
-        {"ctrl+volume up", Qt::Key_VolumeUp, 0x1008ff13, C, std::nullopt},
+        {"ctrl+volume up", Qt::Key_VolumeUp, 0x1008ff13, C, Shortcut{72, ctrl}},
         {"no keysym: Qt key", Qt::Key_K, 0, C | M, Shortcut{40, ctrl | cmd}},
         {"no keysym: keypad", Qt::Key_Home, 0, A | K, Shortcut{89, opt}},
         {"Cyrillic keysym: Latin Qt key", Qt::Key_K, 0x6cb, C, Shortcut{40, ctrl}},

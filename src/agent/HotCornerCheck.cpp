@@ -1,0 +1,70 @@
+#include "agent/HotCornerCheck.h"
+
+namespace brelwick {
+
+bool HotCornerCheck::inCorner(HotCorner corner, QPoint pointer, const QList<QRect>& screens) {
+    if (screens.isEmpty())
+        return false;
+    const UpwardSpace space(screens.first());
+    const QPointF p = space.point(pointer);
+    for (const QRect& screen : screens) {
+        const QRectF f = space.frame(screen);
+        // One point of slack all round, the far edges excluded as in a half-open rectangle.
+        const QRectF slack = f.adjusted(-1, -1, 1, 1);
+        if (p.x() < slack.left() || p.x() >= slack.right() || p.y() < slack.top() ||
+            p.y() >= slack.bottom())
+            continue;
+        // In upward space QRectF's top() is the smallest y, i.e. the bottom edge.
+        const bool left = p.x() <= f.left() + 3;
+        const bool right = p.x() >= f.right() - 4;
+        const bool bottom = p.y() <= f.top() + 3;
+        const bool top = p.y() >= f.bottom() - 4;
+        bool hit = false;
+        switch (corner) {
+        case HotCorner::topLeft:
+            hit = top && left;
+            break;
+        case HotCorner::topRight:
+            hit = top && right;
+            break;
+        case HotCorner::bottomLeft:
+            hit = bottom && left;
+            break;
+        case HotCorner::bottomRight:
+            hit = bottom && right;
+            break;
+        case HotCorner::off:
+            break;
+        }
+        if (hit)
+            return true;
+    }
+    return false;
+}
+
+bool HotCornerCheck::check(int hotCorner, bool locked, QPoint pointer, const QList<QRect>& screens,
+                           const QDateTime& now) {
+    const std::optional<HotCorner> corner = hotCornerFrom(hotCorner);
+    if (!corner || *corner == HotCorner::off || locked) {
+        cornerSince.reset();
+        return false;
+    }
+    if (!inCorner(*corner, pointer, screens)) {
+        cornerSince.reset();
+        cornerArmed = true;
+        return false;
+    }
+    if (!cornerArmed)
+        return false;
+    if (!cornerSince) {
+        cornerSince = now;
+        return false;
+    }
+    if (cornerSince->msecsTo(now) < kDwellMs)
+        return false;
+    cornerArmed = false;
+    cornerSince.reset();
+    return true;
+}
+
+} // namespace brelwick

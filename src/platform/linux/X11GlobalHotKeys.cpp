@@ -1,0 +1,167 @@
+#include "platform/linux/X11GlobalHotKeys.h"
+
+#include "prefs/KeyCodeMap.h"
+#include "prefs/Shortcut.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace brelwick {
+
+namespace {
+
+constexpr quint16 kUsedModifiers =
+    XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+constexpr xcb_keysym_t kNumLock = 0xff7f;
+
+quint16 xModifiers(quint32 mods) {
+    quint16 x = 0;
+    if (mods & Shortcut::controlKey)
+        x |= XCB_MOD_MASK_CONTROL;
+    if (mods & Shortcut::optionKey)
+        x |= XCB_MOD_MASK_1;
+    if (mods & Shortcut::shiftKey)
+        x |= XCB_MOD_MASK_SHIFT;
+    if (mods & Shortcut::cmdKey)
+        x |= XCB_MOD_MASK_4;
+    return x;
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+
+} // namespace
+
+X11GlobalHotKeys::X11GlobalHotKeys(QObject* parent) : GlobalHotKeys(parent) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    connection_ = x11 ? x11->connection() : nullptr;
+    if (!connection_)
+        return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    symbols_ = xcb_key_symbols_alloc(connection_);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+X11GlobalHotKeys::~X11GlobalHotKeys() {
+    if (!connection_)
+        return;
+    unregisterAll();
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+    xcb_key_symbols_free(symbols_);
+}
+
+quint16 X11GlobalHotKeys::numLockMask() const {
+    std::unique_ptr<xcb_keycode_t, FreeDeleter> numLock(
+        xcb_key_symbols_get_keycode(symbols_, kNumLock));
+    std::unique_ptr<xcb_get_modifier_mapping_reply_t, FreeDeleter> map(
+        xcb_get_modifier_mapping_reply(connection_, xcb_get_modifier_mapping(connection_),
+                                       nullptr));
+    if (!numLock || !map)
+        return 0;
+    const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
+    const int perModifier = map->keycodes_per_modifier;
+    for (int modifier = 0; modifier < 8; ++modifier)
+        for (int i = 0; i < perModifier; ++i)
+            for (const xcb_keycode_t* k = numLock.get(); *k; ++k)
+                if (codes[modifier * perModifier + i] == *k)
+                    return quint16(1u << modifier);
+    return 0;
+}
+
+int X11GlobalHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 mods) {
+    if (!connection_)
+        return kNoSuchKey;
+    const quint32 keysym = KeyCodeMap::keysym(keyCode);
+    std::unique_ptr<xcb_keycode_t, FreeDeleter> keycodes(
+        keysym ? xcb_key_symbols_get_keycode(symbols_, keysym) : nullptr);
+    if (!keycodes || *keycodes == XCB_NO_SYMBOL)
+        return kNoSuchKey;
+    const quint8 keycode = *keycodes;
+    const quint16 base = xModifiers(mods);
+    // X lets a client grab the same combination twice; a second owner here is a refusal.
+    for (const Grab& g : std::as_const(grabs_))
+        if (g.keycode == keycode && g.modifiers == base)
+            return kTaken;
+    const quint16 numLock = numLockMask();
+    QList<quint16> variants{base, quint16(base | XCB_MOD_MASK_LOCK)};
+    if (numLock)
+        variants << quint16(base | numLock) << quint16(base | numLock | XCB_MOD_MASK_LOCK);
+
+    // Every request is checked on its own, so that a refusal is tied to the grab that
+    // caused it rather than reported later to Qt's generic error handler.
+    QList<xcb_void_cookie_t> cookies;
+    for (const quint16 m : variants)
+        cookies << xcb_grab_key_checked(connection_, 1, root_, m, keycode, XCB_GRAB_MODE_ASYNC,
+                                        XCB_GRAB_MODE_ASYNC);
+    int status = 0;
+    QList<Grab> held;
+    for (qsizetype i = 0; i < cookies.size(); ++i) {
+        std::unique_ptr<xcb_generic_error_t, FreeDeleter> error(
+            xcb_request_check(connection_, cookies[i]));
+        if (!error)
+            held << Grab{id, keycode, variants[i]};
+        else if (status == 0)
+            status = error->error_code == XCB_ACCESS ? kTaken : -int(error->error_code);
+    }
+    if (status != 0) {
+        for (const Grab& g : std::as_const(held))
+            ungrab(g);
+        xcb_flush(connection_);
+        return status;
+    }
+    grabs_ << held;
+    return 0;
+}
+
+void X11GlobalHotKeys::ungrab(const Grab& grab) {
+    xcb_ungrab_key(connection_, grab.keycode, root_, grab.modifiers);
+}
+
+void X11GlobalHotKeys::unregisterAll() {
+    if (!connection_)
+        return;
+    for (const Grab& g : std::as_const(grabs_))
+        ungrab(g);
+    grabs_.clear();
+    xcb_flush(connection_);
+}
+
+bool X11GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    auto* event = static_cast<xcb_generic_event_t*>(message);
+    switch (event->response_type & ~0x80) {
+    case XCB_KEY_PRESS: {
+        auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+        if (press->event != root_)
+            return false;
+        const quint16 state = press->state & kUsedModifiers;
+        for (const Grab& g : std::as_const(grabs_)) {
+            if (g.keycode == press->detail && (g.modifiers & kUsedModifiers) == state) {
+                const quint32 id = g.id;
+                // Answered in a later turn, never inside the X event dispatch.
+                QMetaObject::invokeMethod(
+                    this, [this, id] { Q_EMIT pressed(id); }, Qt::QueuedConnection);
+                return true;
+            }
+        }
+        return false;
+    }
+    case XCB_MAPPING_NOTIFY:
+        xcb_refresh_keyboard_mapping(symbols_,
+                                     reinterpret_cast<xcb_mapping_notify_event_t*>(event));
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT keyboardChanged(); }, Qt::QueuedConnection);
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace brelwick

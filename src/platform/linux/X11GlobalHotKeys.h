@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/GlobalHotKeys.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QList>
+
+struct xcb_connection_t;
+struct _XCBKeySymbols;
+
+namespace brelwick {
+
+/// Passive key grabs on the root window. Each combination is grabbed four times, with and
+/// without NumLock and CapsLock, so that neither lock keeps the shortcut from firing.
+class X11GlobalHotKeys final : public GlobalHotKeys, private QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    explicit X11GlobalHotKeys(QObject* parent = nullptr);
+    ~X11GlobalHotKeys() override;
+
+    int registerHotKey(quint32 id, quint32 keyCode, quint32 mods) override;
+    void unregisterAll() override;
+
+private:
+    struct Grab {
+        quint32 id;
+        quint8 keycode;
+        quint16 modifiers;
+    };
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    quint16 numLockMask() const;
+    void ungrab(const Grab& grab);
+
+    xcb_connection_t* connection_ = nullptr;
+    quint32 root_ = 0;
+    _XCBKeySymbols* symbols_ = nullptr;
+    QList<Grab> grabs_;
+};
+
+} // namespace brelwick

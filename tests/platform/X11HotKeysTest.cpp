@@ -1,0 +1,137 @@
+#include "platform/linux/X11GlobalHotKeys.h"
+#include "platform/linux/X11IdleTime.h"
+#include "prefs/Shortcut.h"
+
+#include "support/Eventually.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace brelwick {
+namespace {
+
+constexpr quint32 kL = 37, kK = 40, kF5 = 96;
+constexpr quint32 kCtrlOpt = Shortcut::controlKey | Shortcut::optionKey;
+
+void xdotool(const QStringList& args) {
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
+        << args.join(' ').toStdString();
+}
+
+// A second X client, as another program holding a shortcut would be.
+class OtherClient {
+public:
+    OtherClient() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~OtherClient() { xcb_disconnect(c_); }
+    /// Whether the server granted the grab.
+    bool grab(xcb_keysym_t keysym, quint16 modifiers) {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        xcb_generic_error_t* error =
+            xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root, modifiers, codes[0],
+                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        free(codes);
+        xcb_key_symbols_free(symbols);
+        const bool granted = !error;
+        free(error);
+        return granted;
+    }
+
+private:
+    xcb_connection_t* c_;
+};
+
+class X11HotKeys : public ::testing::Test {
+protected:
+    void TearDown() override { keys.unregisterAll(); }
+    X11GlobalHotKeys keys;
+    QSignalSpy presses{&keys, &GlobalHotKeys::pressed};
+};
+
+TEST_F(X11HotKeys, APressAnywhereReportsItsId) {
+    ASSERT_EQ(keys.registerHotKey(1, kL, kCtrlOpt), 0);
+    ASSERT_EQ(keys.registerHotKey(2, kF5, 0), 0);
+    xdotool({"key", "ctrl+alt+l"});
+    ASSERT_TRUE(test::eventually([&] { return presses.size() == 1; }));
+    EXPECT_EQ(presses.takeFirst().at(0).toUInt(), 1u);
+    xdotool({"key", "F5"});
+    ASSERT_TRUE(test::eventually([&] { return presses.size() == 1; }));
+    EXPECT_EQ(presses.takeFirst().at(0).toUInt(), 2u);
+    // Other modifiers make another combination.
+    xdotool({"key", "ctrl+alt+shift+l", "ctrl+l", "ctrl+alt+l"});
+    ASSERT_TRUE(test::eventually([&] { return presses.size() == 1; }));
+    QTest::qWait(100);
+    EXPECT_EQ(presses.size(), 1);
+}
+
+TEST_F(X11HotKeys, NumLockAndCapsLockDoNotBreakTheShortcut) {
+    ASSERT_EQ(keys.registerHotKey(1, kL, kCtrlOpt), 0);
+    for (const char* lock : {"Num_Lock", "Caps_Lock"}) {
+        xdotool({"key", QString::fromLatin1(lock)});
+        xdotool({"key", "ctrl+alt+l"});
+        xdotool({"key", QString::fromLatin1(lock)}); // off again
+        ASSERT_TRUE(test::eventually([&] { return presses.size() == 1; })) << lock;
+        presses.clear();
+    }
+}
+
+TEST_F(X11HotKeys, ACombinationHeldElsewhereIsRefusedAndNothingIsLeftGrabbed) {
+    OtherClient other;
+    ASSERT_TRUE(other.grab('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK));
+    EXPECT_EQ(keys.registerHotKey(1, kK, kCtrlOpt), GlobalHotKeys::kTaken);
+    // The variants that were granted before the refusal were let go again.
+    OtherClient third;
+    EXPECT_TRUE(third.grab('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    xdotool({"key", "ctrl+alt+k"});
+    QTest::qWait(100);
+    EXPECT_TRUE(presses.isEmpty());
+}
+
+TEST_F(X11HotKeys, TheSameCombinationTwiceRefusesTheSecond) {
+    ASSERT_EQ(keys.registerHotKey(1, kL, kCtrlOpt), 0);
+    EXPECT_EQ(keys.registerHotKey(2, kL, kCtrlOpt), GlobalHotKeys::kTaken);
+    xdotool({"key", "ctrl+alt+l"});
+    ASSERT_TRUE(test::eventually([&] { return presses.size() == 1; }));
+    EXPECT_EQ(presses.first().at(0).toUInt(), 1u);
+}
+
+TEST_F(X11HotKeys, MediaKeysRegisterToo) {
+    constexpr quint32 kVolumeUp = 72;
+    ASSERT_EQ(keys.registerHotKey(2, kVolumeUp, Shortcut::controlKey), 0);
+    xdotool({"key", "ctrl+XF86AudioRaiseVolume"});
+    ASSERT_TRUE(test::eventually([&] { return presses.size() == 1; }));
+}
+
+TEST_F(X11HotKeys, AKeyWithoutAKeysymIsRefused) {
+    EXPECT_EQ(keys.registerHotKey(1, 999, kCtrlOpt), GlobalHotKeys::kNoSuchKey);
+}
+
+TEST_F(X11HotKeys, UnregisteredCombinationsNoLongerFire) {
+    ASSERT_EQ(keys.registerHotKey(1, kL, kCtrlOpt), 0);
+    keys.unregisterAll();
+    xdotool({"key", "ctrl+alt+l"});
+    QTest::qWait(100);
+    EXPECT_TRUE(presses.isEmpty());
+    // And another client may now take them.
+    EXPECT_EQ(keys.registerHotKey(1, kL, kCtrlOpt), 0);
+}
+
+TEST(X11Idle, InputResetsTheIdleTime) {
+    const X11IdleTime idle;
+    xdotool({"mousemove", "10", "10"});
+    xdotool({"mousemove", "20", "20"});
+    const std::optional<double> fresh = idle.secondsSinceLastInput();
+    ASSERT_TRUE(fresh.has_value());
+    EXPECT_LT(*fresh, 1.0);
+    QThread::msleep(1200);
+    EXPECT_GE(idle.secondsSinceLastInput().value_or(0), 1.0);
+}
+
+} // namespace
+} // namespace brelwick
