@@ -73,8 +73,8 @@ BENCHMARK(BM_WallpaperUhdOnFullHd)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // Two 1920 x 1080 monitors showing the same 3840 x 2160 picture: one decode for both.
 void BM_TwoScreensOnePicture(benchmark::State& state) {
-    const QList<brelwick::LockLook::ScreenPicture> screens{{QSizeF(1920, 1080), 1, gUhdPicture},
-                                                           {QSizeF(1920, 1080), 1, gUhdPicture}};
+    const QList<brelwick::LockLook::WallpaperSource> screens{{QSizeF(1920, 1080), 1, gUhdPicture},
+                                                             {QSizeF(1920, 1080), 1, gUhdPicture}};
     for (auto _ : state) {
         QList<QImage> w = brelwick::LockLook::wallpapers(screens);
         benchmark::DoNotOptimize(w.constData());

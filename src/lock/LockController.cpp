@@ -40,15 +40,14 @@ int timeoutMs(double seconds) {
 }
 
 // Decoding is pure work on values read on this thread: the helper never touches a screen.
-std::future<QImage> decodeWallpaper(LockLook::WallpaperSource source) {
-    auto work = [source = std::move(source)] {
-        return LockLook::wallpaper(source.points, source.k, source.picture);
-    };
+std::future<QList<QImage>> decodeWallpapers(QList<LockLook::WallpaperSource> sources) {
+    auto work = [sources = std::move(sources)] { return LockLook::wallpapers(sources); };
     try {
         return std::async(std::launch::async, work);
     } catch (const std::system_error&) {
         return std::async(std::launch::deferred, work);
     }
+}
 }
 
 } // namespace
@@ -148,20 +147,50 @@ void LockController::coverScreens() {
     // Keeping the machine awake comes first; what is left of the budget goes to the look.
     sleep_.holdAll(raiseBudget_);
 
-    // The other screens' pictures are decoded on helper threads meanwhile, from what this
-    // thread read of their screens.
-    std::vector<std::pair<LockWindow*, std::future<QImage>>> others;
-    for (LockWindow* window : screens_.windows()) {
-        if (window != mainWindow)
-            others.emplace_back(window,
-                                decodeWallpaper(s_.look.wallpaperSource(window->lockScreen())));
+    // Each distinct picture is decoded once, for every screen that shows it: the main
+    // screen's here, the others' on helper threads meanwhile, from values read here.
+    const QList<LockWindow*> windows = screens_.windows();
+    QList<LockLook::WallpaperSource> sources;
+    for (LockWindow* window : windows)
+        sources << s_.look.wallpaperSource(window->lockScreen());
+    QList<QList<qsizetype>> groups;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        auto same = std::find_if(groups.begin(), groups.end(), [&](const QList<qsizetype>& g) {
+            return sources[g.first()].picture == sources[i].picture;
+        });
+        if (same == groups.end())
+            groups.append({i});
+        else
+            same->append(i);
     }
-    if (mainWindow) {
-        QScreen* screen = mainWindow->lockScreen();
-        mainWindow->setContent(buildLockView(screen, s_.look.wallpaper(screen), raiseBudget_));
+    auto sourcesOf = [&sources](const QList<qsizetype>& group) {
+        QList<LockLook::WallpaperSource> list;
+        for (const qsizetype i : group)
+            list << sources[i];
+        return list;
+    };
+    const qsizetype mainIndex = windows.indexOf(mainWindow);
+    std::vector<std::pair<QList<qsizetype>, std::future<QList<QImage>>>> pending;
+    QList<qsizetype> mainGroup;
+    for (const QList<qsizetype>& group : std::as_const(groups)) {
+        if (group.contains(mainIndex))
+            mainGroup = group;
+        else
+            pending.emplace_back(group, decodeWallpapers(sourcesOf(group)));
     }
-    for (auto& [window, picture] : others)
-        window->setContent(LockView::wallpaperOnly(picture.get()));
+    const QList<QImage> mainPictures = LockLook::wallpapers(sourcesOf(mainGroup));
+    for (qsizetype k = 0; k < mainGroup.size(); ++k) {
+        LockWindow* window = windows[mainGroup[k]];
+        if (window == mainWindow)
+            window->setContent(buildLockView(window->lockScreen(), mainPictures[k], raiseBudget_));
+        else
+            window->setContent(LockView::wallpaperOnly(mainPictures[k]));
+    }
+    for (auto& [group, pictures] : pending) {
+        const QList<QImage> images = pictures.get();
+        for (qsizetype k = 0; k < group.size(); ++k)
+            windows[group[k]]->setContent(LockView::wallpaperOnly(images[k]));
+    }
     updateClock();
 
     s_.app.activateIgnoringOtherApps();

@@ -48,7 +48,8 @@ public:
     /// device pixel ratio, with that ratio set. Never fails: the gradient when no picture.
     QImage wallpaper(const QScreen* screen) const;
     /// What wallpaper(screen) draws from: the screen's size in points, its scale and the
-    /// picture file. Asks the screen and the desktop, so only on the main thread.
+    /// picture file. Asks the screen and the desktop, so only on the main thread; the
+    /// static operations below take it on any thread.
     struct WallpaperSource {
         QSizeF points;
         qreal k = 1.0;
@@ -69,15 +70,9 @@ public:
 
     /// The wallpaper of a screen of points at scale k showing picture (none: the gradient).
     static QImage wallpaper(QSizeF points, qreal k, const std::optional<QString>& picture);
-    /// One screen's shape and the picture it shows; plain data, so any thread may use it.
-    struct ScreenPicture {
-        QSizeF points;
-        qreal k = 1;
-        std::optional<QString> picture;
-    };
     /// The wallpaper of every screen, in order; each distinct picture is decoded once, at
     /// the size the most demanding screen showing it needs.
-    static QList<QImage> wallpapers(const QList<ScreenPicture>& screens);
+    static QList<QImage> wallpapers(const QList<WallpaperSource>& screens);
     /// picture turned upright and decoded just large enough that its screen-shaped crop
     /// covers the screen's pixels (never above its own size), with that crop; nothing
     /// when it cannot be read.

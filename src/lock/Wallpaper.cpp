@@ -106,7 +106,7 @@ QImage LockLook::wallpaper(QSizeF points, qreal k, const std::optional<QString>&
     return dimmed(thumbnail(*picture, points, k), points, k);
 }
 
-QList<QImage> LockLook::wallpapers(const QList<ScreenPicture>& screens) {
+QList<QImage> LockLook::wallpapers(const QList<WallpaperSource>& screens) {
     QList<QImage> result(screens.size());
     QList<bool> done(screens.size(), false);
     for (qsizetype i = 0; i < screens.size(); ++i) {
@@ -121,7 +121,7 @@ QList<QImage> LockLook::wallpapers(const QList<ScreenPicture>& screens) {
         QList<qsizetype> showing;
         QList<QSize> pixels;
         for (qsizetype j = i; j < screens.size(); ++j) {
-            const ScreenPicture& s = screens[j];
+            const WallpaperSource& s = screens[j];
             if (!done[j] && s.picture == picture && !s.points.isEmpty() && s.k > 0) {
                 showing.append(j);
                 pixels.append(pixelSize(s.points, s.k));
@@ -129,7 +129,7 @@ QList<QImage> LockLook::wallpapers(const QList<ScreenPicture>& screens) {
         }
         std::optional<QImage> decoded = decode(*picture, pixels);
         for (const qsizetype j : std::as_const(showing)) {
-            const ScreenPicture& s = screens[j];
+            const WallpaperSource& s = screens[j];
             std::optional<Thumbnail> t;
             if (decoded) {
                 const QRectF crop =

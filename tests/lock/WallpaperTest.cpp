@@ -160,18 +160,18 @@ TEST(Wallpapers, ScreensShowingOnePictureDecodeItOnce) {
     const QString a = dir.file(QStringLiteral("a.jpg")), b = dir.file(QStringLiteral("b.png"));
     const OpenCounter opensOfA(a), opensOfB(b);
 
-    const QList<LockLook::ScreenPicture> screens{{QSizeF(960, 540), 1, a},
-                                                 {QSizeF(480, 540), 2, a},
-                                                 {QSizeF(300, 200), 1, b},
-                                                 {QSizeF(200, 100), 1, std::nullopt},
-                                                 {QSizeF(640, 360), 1, a}};
+    const QList<LockLook::WallpaperSource> screens{{QSizeF(960, 540), 1, a},
+                                                   {QSizeF(480, 540), 2, a},
+                                                   {QSizeF(300, 200), 1, b},
+                                                   {QSizeF(200, 100), 1, std::nullopt},
+                                                   {QSizeF(640, 360), 1, a}};
     const QList<QImage> walls = LockLook::wallpapers(screens);
 
     EXPECT_EQ(opensOfA.opens(), 1);
     EXPECT_EQ(opensOfB.opens(), 1);
     ASSERT_EQ(walls.size(), screens.size());
     for (qsizetype i = 0; i < screens.size(); ++i) {
-        const LockLook::ScreenPicture& s = screens[i];
+        const LockLook::WallpaperSource& s = screens[i];
         // Each the same as that screen's own wallpaper, and sized for it.
         EXPECT_EQ(walls[i].size(), (s.points * s.k).toSize()) << i;
         EXPECT_EQ(walls[i].devicePixelRatio(), s.k) << i;
