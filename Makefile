@@ -1,10 +1,15 @@
 # The two everyday commands are `make run` and `make test`; see README.md.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+# A short fixed run of each fuzz target in `make test`; `make fuzz` runs each for longer.
+FUZZ_RUNS    ?= 10000
+FUZZ_SECONDS ?= 300
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test test-sanitize bench demo clean
+.PHONY: all deps build run test test-sanitize fuzz-build test-fuzz fuzz bench demo readme-images \
+	install deb clean
 
 all: build
 
@@ -24,6 +29,7 @@ run: build
 test: build
 	scripts/test-session ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-sanitize
+	$(MAKE) --no-print-directory test-fuzz
 
 # The unit tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
@@ -32,6 +38,18 @@ test-sanitize: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    scripts/test-session ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
+
+# The readers of files from outside under libFuzzer (clang, with ASan and UBSan).
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DCMAKE_CXX_COMPILER=clang++-14 -DBRELWICK_TESTS=OFF -DBRELWICK_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target record_fuzzer defaults_fuzzer shortcut_fuzzer
+
+test-fuzz: fuzz-build
+	scripts/run-fuzzers $(FUZZ_BUILD) -runs=$(FUZZ_RUNS)
+
+fuzz: fuzz-build
+	scripts/run-fuzzers $(FUZZ_BUILD) -max_total_time=$(FUZZ_SECONDS)
 
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
@@ -59,5 +77,22 @@ demo_preview = env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_
 	DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
 	$(BUILD)/src/app/brelwick preview $(DEMO)/$(2) $(3) --time 9:41 --name "Mina Park"
 
+# The README's pictures: the demo's lock screens at half size.
+readme-images: demo
+	vipsthumbnail $(DEMO)/lock-classic.png --size 960x -o $(CURDIR)/docs/lock-classic.png
+	vipsthumbnail $(DEMO)/lock-mac.png --size 960x -o $(CURDIR)/docs/lock-mac.png
+
+# `make install [PREFIX=/usr] [DESTDIR=/tmp/stage]`: the program, launcher entry, icons,
+# AppStream data and manual page below $(DESTDIR)$(PREFIX), stripped.
+PREFIX ?= /usr/local
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# `make deb [DEB_DIR=...]`: the Debian package, for /usr, written to $(DEB_DIR).
+DEB_DIR ?= $(BUILD)
+deb: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B "$(abspath $(DEB_DIR))"
+	@echo "Install it with: sudo apt install $$(ls "$(abspath $(DEB_DIR))"/brelwick_*.deb | tail -n1)"
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BUILD)-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BUILD)-bench

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "diag/Diag.h"
 #include "password/PasswordStore.h"
 #include "platform/SecretPrompt.h"
 
@@ -51,6 +52,23 @@ int perceivedLength(const QString& text) {
     while (finder.toNextBoundary() > 0)
         ++count;
     return count;
+}
+
+std::optional<int> refuseLock(QTextStream& out, const PasswordStore& store) {
+    switch (store.recordState()) {
+    case PasswordStore::RecordState::Valid:
+        return std::nullopt;
+    case PasswordStore::RecordState::Missing:
+        out << kNoPassword << Qt::endl;
+        return 1;
+    case PasswordStore::RecordState::Damaged:
+        break;
+    }
+    const auto movedTo = store.moveDamagedAside();
+    Diag::log(movedTo ? QStringLiteral("비밀번호 파일 손상, 옮겨 둠: ") + *movedTo
+                      : QStringLiteral("비밀번호 파일 손상, 옮기지 못함: ") + store.fileURL());
+    out << kDamagedRecord << Qt::endl;
+    return 1;
 }
 
 int setPassword(QTextStream& out, SecretPrompt& prompt, const PasswordStore& store) {

@@ -13,7 +13,12 @@ namespace CommandLine {
 
 enum class Mode { Agent, SetPassword, Lock, Preview, Usage };
 
-inline const QString kUsage = QStringLiteral("사용법: Brelwick [agent] | set-password | lock [--dev 초]");
+inline const QString kUsage =
+    QStringLiteral("사용법: Brelwick [agent] | set-password | lock [--dev 초]");
+inline const QString kNoPassword =
+    QStringLiteral("먼저 'Brelwick set-password'로 비밀번호를 정하세요");
+inline const QString kDamagedRecord =
+    QStringLiteral("비밀번호 파일이 손상되었어요. 'Brelwick set-password'로 다시 정하세요");
 
 /// Chooses the mode from the whole argument list (element 0 is the program).
 Mode selectMode(const QStringList& arguments);
@@ -28,6 +33,11 @@ std::optional<double> devDelay(const QStringList& arguments);
 
 /// User-perceived characters (grapheme clusters), not bytes or code units.
 int perceivedLength(const QString& text);
+
+/// Whether the test lock may be raised: nothing when a usable record exists, else the exit
+/// status after saying why. A damaged record is moved aside (and logged), since a lock
+/// over it could never be lifted.
+std::optional<int> refuseLock(QTextStream& out, const PasswordStore& store);
 
 /// The set-password dialogue at the terminal; returns the exit status.
 int setPassword(QTextStream& out, SecretPrompt& prompt, const PasswordStore& store);

@@ -11,10 +11,8 @@ namespace brelwick {
 DesktopServices::DesktopServices()
     : biometrics(QDBusConnection::systemBus()),
       power(LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
-                                             QDBusConnection::sessionBus())) {
-    LockLook::setDefaultServices(
-        {std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()});
-}
+                                             QDBusConnection::sessionBus())),
+      look{std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()} {}
 
 LockServices DesktopServices::forLock(const PasswordStore& passwords, const Prefs& prefs,
                                       const LockLook& look) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lock/LockController.h"
+#include "lock/LockLook.h"
 #include "platform/linux/FprintdBiometrics.h"
 #include "platform/linux/LinuxApplicationServices.h"
 #include "platform/linux/LinuxPowerAssertions.h"
@@ -15,13 +16,11 @@ namespace brelwick {
 
 /// The desktop's real services behind a lock controller. Build it after the
 /// QApplication: several of them talk to the X server from their constructors.
-/// It also sets the look's desktop-picture and account sources.
 class DesktopServices {
 public:
     DesktopServices();
 
-    LockServices forLock(const PasswordStore& passwords, const Prefs& prefs,
-                         const LockLook& look);
+    LockServices forLock(const PasswordStore& passwords, const Prefs& prefs, const LockLook& look);
 
     LinuxApplicationServices app;
     SystemClock clock;
@@ -30,6 +29,8 @@ public:
     X11ObscuredWindows obscured;
     FprintdBiometrics biometrics;
     std::unique_ptr<LinuxPowerAssertions> power;
+    /// The desktop picture and the account, for the lock's look.
+    LookServices look;
 };
 
 } // namespace brelwick

@@ -15,6 +15,7 @@
 #include "platform/linux/LinuxSingleInstance.h"
 #include "platform/linux/TtySecretPrompt.h"
 #include "platform/linux/UnixSignalWatcher.h"
+#include "platform/linux/X11Connection.h"
 #include "prefs/Prefs.h"
 
 #include <QApplication>
@@ -33,24 +34,42 @@ void preferX11() {
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
+// Qt ends the process when the X server it is sent to does not answer: ask first.
+bool displayAnswers() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return true;
+    if (platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return true;
+    return X11Connection::reachable(qgetenv("DISPLAY"));
+}
+
 int setPassword(QTextStream& out) {
     TtySecretPrompt prompt;
-    return CommandLine::setPassword(out, prompt, PasswordStore());
+    const PasswordStore store;
+    store.removeStaleTemporaries();
+    return CommandLine::setPassword(out, prompt, store);
 }
 
 int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out) {
     const PasswordStore store;
-    if (!store.hasPassword()) {
-        out << QStringLiteral("먼저 'Brelwick set-password'로 비밀번호를 정하세요") << Qt::endl;
-        return 1;
-    }
+    store.removeStaleTemporaries();
+    if (const auto status = CommandLine::refuseLock(out, store))
+        return *status;
     const auto delay = CommandLine::devDelay(arguments);
     preferX11();
+    if (!displayAnswers()) {
+        out << QStringLiteral("화면에 연결할 수 없어요 (DISPLAY=%1)")
+                   .arg(qEnvironmentVariable("DISPLAY"))
+            << Qt::endl;
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     DesktopServices desktop;
     desktop.app.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
-    const LockLook look(Prefs::shared());
+    const LockLook look(Prefs::shared(), {}, desktop.look);
     LockController controller(desktop.forLock(store, Prefs::shared(), look), delay);
     controller.setDebugOverlay(kLockDebug);
 
@@ -79,10 +98,13 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
         CommandLine::hasArgument(arguments, QStringLiteral("--generic-avatar"));
 
     // Without a display server the preview is drawn for a virtual screen.
+    // So is a display server that does not answer.
     std::unique_ptr<QTemporaryFile> virtualScreen;
-    if (LockPreview::headless())
+    const bool headless = LockPreview::headless();
+    if (!headless)
+        preferX11();
+    if (headless || !displayAnswers())
         virtualScreen = LockPreview::useHeadlessScreen();
-    preferX11();
     QApplication app(argc, argv);
     virtualScreen.reset();
 
@@ -98,7 +120,7 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
 
     DesktopServices desktop;
     const PasswordStore store;
-    const LockLook look(Prefs::shared(), overrides);
+    const LockLook look(Prefs::shared(), overrides, desktop.look);
     LockController controller(desktop.forLock(store, Prefs::shared(), look), std::nullopt);
 
     const std::unique_ptr<WallpaperView> view(controller.lockView(screen));
@@ -113,10 +135,21 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
 
 int agent(int& argc, char** argv, const QStringList& arguments) {
     preferX11();
+    PasswordStore().removeStaleTemporaries();
     LinuxSingleInstance instance(Paths::dataDir());
-    if (instance.claim() == SingleInstance::Claim::HeldElsewhere) {
+    switch (instance.claim()) {
+    case SingleInstance::Claim::HeldElsewhere:
         instance.postOpen();
         return 0;
+    case SingleInstance::Claim::Unguarded:
+        // Two agents would fight over the screen and the hot keys; better none.
+        Diag::log(QStringLiteral("단일 실행 확인 불가: agent.lock도 세션 버스도 쓸 수 없음"));
+        QTextStream(stderr) << "brelwick: neither agent.lock nor the session bus can guard "
+                               "against a second agent; not starting"
+                            << Qt::endl;
+        return 1;
+    case SingleInstance::Claim::Held:
+        break;
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);

@@ -8,6 +8,9 @@ ClearSecureField::ClearSecureField(QWidget* parent) : QLineEdit(parent) {
     setEchoMode(QLineEdit::Password);
     setContextMenuPolicy(Qt::NoContextMenu);
     setDragEnabled(false);
+    // The field lays out every bullet at every keystroke: without a bound, each key costs
+    // more than the one before, and an endless paste would freeze the lock.
+    setMaxLength(kMaxLength);
     // Nothing of ours is opaque: the pill behind must be redrawn with every keystroke.
     connect(this, &QLineEdit::textChanged, this, [this] {
         if (QWidget* superview = parentWidget())

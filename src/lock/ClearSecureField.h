@@ -9,6 +9,9 @@ namespace brelwick {
 class ClearSecureField final : public QLineEdit {
     Q_OBJECT
 public:
+    /// Longer than any password anyone types; the rest of a longer entry is dropped.
+    static constexpr int kMaxLength = 256;
+
     explicit ClearSecureField(QWidget* parent = nullptr);
 
     /// Applies the field's look with this placeholder; run at every build of the lock view.

@@ -12,8 +12,6 @@
 #include "platform/ApplicationServices.h"
 #include "platform/Biometrics.h"
 #include "platform/Clock.h"
-#include "platform/InputGrab.h"
-#include "platform/ObscuredWindows.h"
 #include "prefs/Prefs.h"
 
 #include <QApplication>
@@ -33,9 +31,6 @@
 namespace brelwick {
 namespace {
 
-constexpr int kGrabRetryMs = 10;
-constexpr int kGrabRetryTries = 50;
-
 // Timers take whole milliseconds in an int; a test timeout is never negative or endless.
 int timeoutMs(double seconds) {
     if (!(seconds > 0))
@@ -44,39 +39,46 @@ int timeoutMs(double seconds) {
     return ms >= double(INT_MAX) ? INT_MAX : int(ms);
 }
 
+// Decoding is pure work on values read on this thread: the helper never touches a screen.
+std::future<QList<QImage>> decodeWallpapers(QList<LockLook::WallpaperSource> sources) {
+    auto work = [sources = std::move(sources)] { return LockLook::wallpapers(sources); };
+    try {
+        return std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, work);
+    }
+}
+}
+
 } // namespace
 
 LockController::LockController(LockServices services, std::optional<double> devTimeout,
                                QObject* parent)
-    : QObject(parent), s_(services), field_(new ClearSecureField), touchBtn_(new QToolButton),
-      message_(new QLabel), clock_(new QLabel),
-      blockedUntil_(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)), sleep_(services.power),
-      devTimeout_(devTimeout), dateLabel_(new QLabel) {
+    : QObject(parent), s_(services), screens_({services.app, services.input, services.obscured}),
+      field_(new ClearSecureField), touchBtn_(new QToolButton), message_(new QLabel),
+      clock_(new QLabel), blockedUntil_(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)),
+      sleep_(services.power), devTimeout_(devTimeout), dateLabel_(new QLabel),
+      touchBlockedUntil_(blockedUntil_) {
     connect(field_.data(), &QLineEdit::returnPressed, this, &LockController::submit);
     connect(field_.data(), &QLineEdit::textEdited, this, &LockController::controlTextDidChange);
     touchBtn_->setIcon(QIcon::fromTheme(QStringLiteral("fingerprint")));
     touchBtn_->setAccessibleName(QStringLiteral("Touch ID"));
     static_cast<QToolButton*>(touchBtn_.data())->setAutoRaise(true);
     connect(touchBtn_.data(), &QAbstractButton::clicked, this, &LockController::tryTouchID);
-    s_.obscured.setHandler([this](quint64 id) { onObscured(id); });
+    screens_.setFocusTarget(field_.data());
+    connect(&screens_, &LockScreens::screensChanged, this, &LockController::screensChanged);
 }
 
 LockController::~LockController() {
-    s_.obscured.setHandler({});
     if (isLocked_) {
         // Ending with the lock up (the process is going away): give everything back.
         for (QTimer* t : std::as_const(timers_))
             delete t;
         timers_.clear();
         sleep_.releaseAll();
-        stopObservingScreens();
-        s_.input.release();
     }
     detachParts();
-    qDeleteAll(windows_);
-    windows_.clear();
-    for (const QPointer<LockWindow>& w : std::as_const(retired_))
-        delete w.data();
+    screens_.clear();
     // Widgets inside a view that a caller owns (the preview's) go with that view.
     for (QWidget* part : {static_cast<QWidget*>(field_), static_cast<QWidget*>(touchBtn_),
                           static_cast<QWidget*>(message_), static_cast<QWidget*>(clock_),
@@ -97,35 +99,26 @@ int LockController::backOffSeconds(qint64 failures) {
         std::min<qint64>(kBackOffStepSeconds * std::min<qint64>(steps, 1000), kBackOffMaxSeconds));
 }
 
-LockWindow* LockController::keyWindow() const {
-    for (LockWindow* w : windows_)
-        if (w->isAncestorOf(field_.data()))
-            return w;
-    return nullptr;
+int LockController::touchIDLockoutSeconds(qint64 lockouts) {
+    return lockouts < 1 ? 0 : backOffSeconds(kBackOffStart - 1 + lockouts);
 }
 
 void LockController::lock() {
     if (isLocked_)
         return;
     isLocked_ = true;
-    grabRefusalLogged_ = false;
-    grabTries_ = 0;
 
+    formatter_.reset(); // made again, after the grab, for the locale as it is now
+    coverScreens();
+    // Asked once the input is held: the window manager may be slow to answer.
     const auto front = s_.frontmost.frontmost();
     if (front && front->pid != QCoreApplication::applicationPid())
         previousApp_ = front;
     else
         previousApp_.reset();
-
-    formatter_.reset(); // made again, after the grab, for the locale as it is now
-    coverScreens();
     s_.app.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
     s_.app.setPresentationOptions(ApplicationServices::kLockPresentation);
-    grabInput();
     s_.app.activateIgnoringOtherApps();
-    for (LockWindow* w : std::as_const(windows_))
-        w->orderFrontRegardless();
-    sleep_.holdAll();
 
     auto* tick = new QTimer(this);
     tick->setInterval(1000);
@@ -141,7 +134,6 @@ void LockController::lock() {
         timeout->start();
         timers_.append(timeout);
     }
-    observeScreens();
     updateClock();
 }
 
@@ -149,45 +141,56 @@ void LockController::coverScreens() {
     // The shared widgets leave the old views first; the old windows go only once the new
     // ones hold the grab, so input is never free during a rebuild.
     detachParts();
-    const QList<LockWindow*> old = std::exchange(windows_, {});
+    LockWindow* mainWindow = screens_.cover();
+    // Every wait from here on shares one budget, started once the input is held.
+    raiseBudget_ = QDeadlineTimer(kRaiseBudgetMs);
+    // Keeping the machine awake comes first; what is left of the budget goes to the look.
+    sleep_.holdAll(raiseBudget_);
 
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* mainScreen = QGuiApplication::primaryScreen();
-    if (!mainScreen && !screens.isEmpty())
-        mainScreen = screens.first();
-    const auto stacking =
-        debugOverlay_ ? LockWindow::Stacking::below : LockWindow::Stacking::overlay;
-
-    LockWindow* mainWindow = nullptr;
-    for (QScreen* screen : screens) {
-        auto* window = new LockWindow(screen, stacking);
-        window->installEventFilter(this);
-        window->orderFrontRegardless();
-        windows_.append(window);
-        if (screen == mainScreen && !mainWindow)
-            mainWindow = window;
+    // Each distinct picture is decoded once, for every screen that shows it: the main
+    // screen's here, the others' on helper threads meanwhile, from values read here.
+    const QList<LockWindow*> windows = screens_.windows();
+    QList<LockLook::WallpaperSource> sources;
+    for (LockWindow* window : windows)
+        sources << s_.look.wallpaperSource(window->lockScreen());
+    QList<QList<qsizetype>> groups;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        auto same = std::find_if(groups.begin(), groups.end(), [&](const QList<qsizetype>& g) {
+            return sources[g.first()].picture == sources[i].picture;
+        });
+        if (same == groups.end())
+            groups.append({i});
+        else
+            same->append(i);
     }
-    grabInput();
-    for (LockWindow* window : std::as_const(windows_))
-        s_.obscured.watch(window->winId());
-    retire(old);
-
-    // Input is held: now decode the pictures and build the views. The other screens'
-    // pictures are decoded on helper threads meanwhile; the look is stateless, and the
-    // screens do not change while this thread waits for them.
-    std::vector<std::pair<LockWindow*, std::future<QImage>>> others;
-    for (LockWindow* window : std::as_const(windows_)) {
+    auto sourcesOf = [&sources](const QList<qsizetype>& group) {
+        QList<LockLook::WallpaperSource> list;
+        for (const qsizetype i : group)
+            list << sources[i];
+        return list;
+    };
+    const qsizetype mainIndex = windows.indexOf(mainWindow);
+    std::vector<std::pair<QList<qsizetype>, std::future<QList<QImage>>>> pending;
+    QList<qsizetype> mainGroup;
+    for (const QList<qsizetype>& group : std::as_const(groups)) {
+        if (group.contains(mainIndex))
+            mainGroup = group;
+        else
+            pending.emplace_back(group, decodeWallpapers(sourcesOf(group)));
+    }
+    const QList<QImage> mainPictures = LockLook::wallpapers(sourcesOf(mainGroup));
+    for (qsizetype k = 0; k < mainGroup.size(); ++k) {
+        LockWindow* window = windows[mainGroup[k]];
         if (window == mainWindow)
-            continue;
-        const QScreen* screen = window->lockScreen();
-        others.emplace_back(window, startWallpaper(screen));
+            window->setContent(buildLockView(window->lockScreen(), mainPictures[k], raiseBudget_));
+        else
+            window->setContent(LockView::wallpaperOnly(mainPictures[k]));
     }
-    if (mainWindow) {
-        QScreen* screen = mainWindow->lockScreen();
-        mainWindow->setContent(buildLockView(screen, s_.look.wallpaper(screen)));
+    for (auto& [group, pictures] : pending) {
+        const QList<QImage> images = pictures.get();
+        for (qsizetype k = 0; k < group.size(); ++k)
+            windows[group[k]]->setContent(LockView::wallpaperOnly(images[k]));
     }
-    for (auto& [window, picture] : others)
-        window->setContent(LockView::wallpaperOnly(picture.get()));
     updateClock();
 
     s_.app.activateIgnoringOtherApps();
@@ -195,12 +198,16 @@ void LockController::coverScreens() {
         mainWindow->makeKeyAndOrderFront();
         field_->setFocus(Qt::OtherFocusReason);
     }
+    // The field's window holds the grab from now on.
+    screens_.grabInput();
 }
 
-WallpaperView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper) {
+WallpaperView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper,
+                                             QDeadlineTimer budget) {
     // The one place the main screen's view is made.
-    const LockViewLook look{s_.prefs.macStyle(), s_.prefs.touchID() && s_.biometrics.available(),
-                            s_.look.avatar(), s_.look.userName(), screen->devicePixelRatio()};
+    const bool touchIDUsable = s_.prefs.touchID() && s_.biometrics.available(budget);
+    const LockViewLook look{s_.prefs.macStyle(), touchIDUsable, s_.look.avatar(budget),
+                            s_.look.userName(), screen->devicePixelRatio()};
     const LockViewParts parts{field_.data(), clock_.data(), dateLabel_.data(), message_.data(),
                               touchBtn_.data()};
     WallpaperView* view = LockView::build(wallpaper, screen->geometry().height(), parts, look);
@@ -212,77 +219,21 @@ WallpaperView* LockController::lockView(QScreen* screen) {
     if (!screen || isLocked_)
         return nullptr;
     detachParts();
-    WallpaperView* view = buildLockView(screen, s_.look.wallpaper(screen));
+    WallpaperView* view =
+        buildLockView(screen, s_.look.wallpaper(screen), QDeadlineTimer(kRaiseBudgetMs));
     updateClock();
     return view;
 }
 
-std::future<QImage> LockController::startWallpaper(const QScreen* screen) const {
-    const LockLook& look = s_.look;
-    try {
-        return std::async(std::launch::async, [&look, screen] { return look.wallpaper(screen); });
-    } catch (const std::system_error&) {
-        return std::async(std::launch::deferred,
-                          [&look, screen] { return look.wallpaper(screen); });
-    }
-}
-
-void LockController::grabInput() {
-    if (debugOverlay_ || !isLocked_)
-        return;
-    LockWindow* target = keyWindow();
-    if (!target) {
-        // Before the views exist the field has no window yet: the main screen's one.
-        for (LockWindow* w : std::as_const(windows_))
-            if (w->lockScreen() == QGuiApplication::primaryScreen())
-                target = w;
-        if (!target && !windows_.isEmpty())
-            target = windows_.first();
-    }
-    if (!target || s_.input.grab(target->windowHandle())) {
-        if (grabRetry_)
-            grabRetry_->stop();
-        return;
-    }
-    if (!grabRefusalLogged_) {
-        grabRefusalLogged_ = true;
-        Diag::log(QStringLiteral("입력 잡기 실패: 다른 프로그램이 키보드나 포인터를 잡고 있음"));
-    }
-    // Another client holds a grab for a moment (a menu, a key chord): try again soon,
-    // then on every tick.
-    if (!grabRetry_) {
-        grabRetry_ = new QTimer(this);
-        grabRetry_->setInterval(kGrabRetryMs);
-        connect(grabRetry_, &QTimer::timeout, this, [this] {
-            if (++grabTries_ >= kGrabRetryTries)
-                grabRetry_->stop();
-            grabInput();
-        });
-    }
-    if (!grabRetry_->isActive() && grabTries_ < kGrabRetryTries)
-        grabRetry_->start();
-}
-
 void LockController::tick() {
-    if (!s_.input.held())
-        grabInput();
+    screens_.repair();
     refocus();
     updateClock();
 }
 
 void LockController::refocus() {
-    if (bioBusy_)
-        return;
-    if (!s_.app.isActive())
-        s_.app.activateIgnoringOtherApps();
-    for (LockWindow* w : std::as_const(windows_))
-        w->orderFrontRegardless();
-    // The window that holds the field, so that the field keeps the focus.
-    LockWindow* window = keyWindow();
-    if (window && !window->isKeyWindow()) {
-        window->makeKeyAndOrderFront();
-        field_->setFocus(Qt::OtherFocusReason);
-    }
+    // Our fingerprint panel is part of the lock view: a pending request pauses nothing.
+    screens_.refocus();
 }
 
 void LockController::updateClock() {
@@ -300,6 +251,8 @@ void LockController::controlTextDidChange() {
 }
 
 void LockController::submit() {
+    if (checking_)
+        return;
     const QString text = field_->text();
     if (text.isEmpty()) {
         tryTouchID();
@@ -312,7 +265,22 @@ void LockController::submit() {
         field_->clear();
         return;
     }
-    if (s_.passwords.verify(text)) {
+    // The check runs off the main thread: the lock keeps answering during a slow one, and
+    // the field takes no second Return until it ends.
+    checking_ = true;
+    field_->setEnabled(false);
+    const quint64 serial = ++checkSerial_;
+    s_.passwords.verifyAsync(text).then(this, [this, serial](bool ok) {
+        if (serial == checkSerial_ && isLocked_)
+            passwordChecked(ok);
+    });
+}
+
+void LockController::passwordChecked(bool ok) {
+    checking_ = false;
+    field_->setEnabled(true);
+    field_->setFocus(Qt::OtherFocusReason);
+    if (ok) {
         unlock();
         return;
     }
@@ -339,18 +307,13 @@ void LockController::unlock() {
         t->deleteLater();
     }
     timers_.clear();
-    if (grabRetry_)
-        grabRetry_->stop();
     sleep_.releaseAll();
-    stopObservingScreens();
     s_.app.setPresentationOptions(0);
-    s_.input.release();
     detachParts();
-    for (LockWindow* w : std::as_const(windows_)) {
-        w->hide();
-        w->deleteLater(); // we may be inside one of its key events
-    }
-    windows_.clear();
+    screens_.clear();
+    ++checkSerial_; // a check still running answers nobody
+    checking_ = false;
+    field_->setEnabled(true);
     field_->clear();
     failures_ = 0;
     isLocked_ = false;
@@ -361,6 +324,11 @@ void LockController::unlock() {
         onUnlock();
     else
         s_.app.terminate();
+}
+
+void LockController::screensChanged() {
+    cancelTouchID();
+    coverScreens();
 }
 
 void LockController::detachParts() {

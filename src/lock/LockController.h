@@ -2,19 +2,20 @@
 
 #include "lock/ClearSecureField.h"
 #include "lock/ClockFormatter.h"
+#include "lock/LockScreens.h"
 #include "platform/FrontmostApp.h"
 #include "power/SleepBlocker.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
 #include <QList>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,11 @@ public:
     static constexpr int kBackOffStart = 5;
     static constexpr int kBackOffStepSeconds = 30;
     static constexpr int kBackOffMaxSeconds = 300;
+    /// The blocking waits of one raise together (services that hang), all after the grab.
+    static constexpr int kRaiseBudgetMs = 250;
+    /// A fingerprint request still unanswered after this is given up, as a reader that
+    /// never answers would otherwise keep it pending for good.
+    static constexpr std::chrono::milliseconds kTouchIDTimeout{30000};
 
     /// devTimeout: the test lock lifts itself after that many seconds.
     LockController(LockServices services, std::optional<double> devTimeout,
@@ -65,7 +71,9 @@ public:
     ~LockController() override;
 
     /// Windows below all others and no input grabs: for working on the lock screen itself.
-    void setDebugOverlay(bool on) { debugOverlay_ = on; }
+    void setDebugOverlay(bool on) { screens_.setDebugOverlay(on); }
+    /// How long a fingerprint request may stay pending (tests shorten it).
+    void setTouchIDTimeout(std::chrono::milliseconds timeout) { touchIDTimeout_ = timeout; }
 
     void lock();
     bool isLocked() const { return isLocked_; }
@@ -74,8 +82,11 @@ public:
 
     /// The back-off for the n-th wrong password since the lock was raised; 0 below the fifth.
     static int backOffSeconds(qint64 failures);
+    /// How long the fingerprint stays refused after the n-th lockout of the reader: the
+    /// password's steps, from the first lockout on.
+    static int touchIDLockoutSeconds(qint64 lockouts);
 
-    const QList<LockWindow*>& windows() const { return windows_; }
+    const QList<LockWindow*>& windows() const { return screens_.windows(); }
     ClearSecureField* field() const { return field_; }
     QLabel* message() const { return message_; }
     QLabel* clock() const { return clock_; }
@@ -83,12 +94,16 @@ public:
     QAbstractButton* touchBtn() const;
     qint64 failures() const { return failures_; }
     QDateTime blockedUntil() const { return blockedUntil_; }
+    /// Fingerprint requests are refused before this instant (after a lockout).
+    QDateTime touchBlockedUntil() const { return touchBlockedUntil_; }
     bool bioBusy() const { return bioBusy_; }
+    /// A typed password is being checked; the field is disabled until it ends.
+    bool checking() const { return checking_; }
     int timerCount() const { return int(timers_.size()); }
     const SleepBlocker& sleep() const { return sleep_; }
     std::optional<RunningApp> previousApp() const { return previousApp_; }
     /// The window that holds the field; null while unlocked.
-    LockWindow* keyWindow() const;
+    LockWindow* keyWindow() const { return screens_.keyWindow(); }
 
     /// The main screen's view for screen, holding this controller's widgets, for a
     /// controller that is never locked (the preview). The caller owns the view, and with
@@ -102,6 +117,7 @@ public Q_SLOTS:
     void submit();
 
 private:
+    void passwordChecked(bool ok);
     void unlock();
     void coverScreens();
     void refocus();
@@ -109,24 +125,15 @@ private:
     void shake();
     void cancelTouchID();
     void touchIDFinished(bool ok, int code);
+    void touchIDTimedOut();
     void setBioPanelShown(bool shown);
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-    std::future<QImage> startWallpaper(const QScreen* screen) const;
-    WallpaperView* buildLockView(QScreen* screen, const QImage& wallpaper);
-    void grabInput();
-    void retire(const QList<LockWindow*>& old);
+    WallpaperView* buildLockView(QScreen* screen, const QImage& wallpaper, QDeadlineTimer budget);
     void tick();
     void detachParts();
-    void observeScreens();
-    void stopObservingScreens();
-    void scheduleScreensChanged();
-    void watchScreen(QScreen* screen);
-    void onObscured(quint64 windowId);
 
     LockServices s_;
-    QList<LockWindow*> windows_;
+    LockScreens screens_;
     QPointer<ClearSecureField> field_;
     QPointer<QAbstractButton> touchBtn_;
     std::optional<RunningApp> previousApp_;
@@ -141,17 +148,17 @@ private:
     std::optional<quint64> bioCtx_;
     bool bioBusy_ = false;
     bool isLocked_ = false;
+    bool checking_ = false;
+    quint64 checkSerial_ = 0;
 
-    bool debugOverlay_ = false;
-    bool rebuildQueued_ = false;
-    bool grabRefusalLogged_ = false;
     quint64 bioSerial_ = 0;
     QPointer<FingerprintPanel> bioPanel_;
-    int grabTries_ = 0;
-    QTimer* grabRetry_ = nullptr;
+    QTimer* bioTimeout_ = nullptr;
+    std::chrono::milliseconds touchIDTimeout_ = kTouchIDTimeout;
+    qint64 touchLockouts_ = 0;
+    QDateTime touchBlockedUntil_;
     std::optional<ClockFormatter> formatter_;
-    QList<QMetaObject::Connection> screenConnections_;
-    QList<QPointer<LockWindow>> retired_;
+    QDeadlineTimer raiseBudget_;
 };
 
 } // namespace brelwick

@@ -15,11 +15,6 @@ namespace brelwick {
 
 namespace {
 
-LookServices& defaults() {
-    static LookServices services;
-    return services;
-}
-
 LookServices completed(LookServices s) {
     if (!s.workspace)
         s.workspace = std::make_shared<NullWorkspace>();
@@ -42,40 +37,38 @@ LockLook::LockLook(const Prefs& prefs, LookOverrides overrides, LookServices ser
 
 LockLook::~LockLook() = default;
 
-void LockLook::setDefaultServices(LookServices services) {
-    defaults() = std::move(services);
-}
-
-LookServices LockLook::defaultServices() {
-    return completed(defaults());
+LockLook::WallpaperSource LockLook::wallpaperSource(const QScreen* screen) const {
+    if (!screen && qGuiApp)
+        screen = QGuiApplication::primaryScreen();
+    WallpaperSource source;
+    source.points = screen ? QSizeF(screen->geometry().size()) : QSizeF();
+    source.k = screen ? screen->devicePixelRatio() : 1.0;
+    source.picture = overrides_.wallpaperOverride;
+    if (!source.picture)
+        source.picture = services_.workspace->desktopPicture(screen);
+    return source;
 }
 
 QImage LockLook::wallpaper(const QScreen* screen) const {
-    if (!screen && qGuiApp)
-        screen = QGuiApplication::primaryScreen();
-    const QSizeF points = screen ? QSizeF(screen->geometry().size()) : QSizeF();
-    const qreal k = screen ? screen->devicePixelRatio() : 1.0;
-    std::optional<QString> picture = overrides_.wallpaperOverride;
-    if (!picture)
-        picture = services_.workspace->desktopPicture(screen);
-    return wallpaper(points, k, picture);
+    const WallpaperSource source = wallpaperSource(screen);
+    return wallpaper(source.points, source.k, source.picture);
 }
 
-QImage LockLook::avatar() const {
+QImage LockLook::avatar(QDeadlineTimer deadline) const {
     if (overrides_.genericAvatar)
         return symbolAvatar(avatarScale());
     if (!prefs_.macStyle())
         return initialsAvatar();
-    return accountPicture();
+    return accountPicture(deadline);
 }
 
 QString LockLook::userName() const {
     return overrides_.nameOverride ? *overrides_.nameOverride : services_.accounts->fullUserName();
 }
 
-QImage LockLook::accountPicture() const {
+QImage LockLook::accountPicture(QDeadlineTimer deadline) const {
     const qreal k = avatarScale();
-    const std::optional<QString> path = services_.accounts->accountPicturePath();
+    const std::optional<QString> path = services_.accounts->accountPicturePath(deadline);
     if (!path)
         return symbolAvatar(k);
     QImageReader reader(*path);

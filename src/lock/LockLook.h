@@ -3,7 +3,9 @@
 // Pinned interface: the imagery work fills in the implementation and may add
 // helpers and services; the lock controller relies only on what is declared here.
 
+#include <QDeadlineTimer>
 #include <QImage>
+#include <QList>
 #include <QRectF>
 #include <QString>
 #include <memory>
@@ -34,22 +36,29 @@ struct LookServices {
 /// Stateless look operations of the lock screen: nothing is cached between calls.
 class LockLook {
 public:
-    explicit LockLook(const Prefs& prefs, LookOverrides overrides = {},
-                      LookServices services = defaultServices());
-    ~LockLook();
+    static constexpr int kAvatarBudgetMs = 240;
 
-    /// Services of every look built without its own; the composition root sets them once.
-    static void setDefaultServices(LookServices services);
-    /// The services set last, or ones that know no picture and no user.
-    static LookServices defaultServices();
+    /// Without services the look knows no picture and no user.
+    explicit LockLook(const Prefs& prefs, LookOverrides overrides = {}, LookServices services = {});
+    ~LockLook();
 
     const LookOverrides& overrides() const { return overrides_; }
 
     /// The screen's dimmed, aspect-filled desktop picture: size in points x the screen's
     /// device pixel ratio, with that ratio set. Never fails: the gradient when no picture.
     QImage wallpaper(const QScreen* screen) const;
+    /// What wallpaper(screen) draws from: the screen's size in points, its scale and the
+    /// picture file. Asks the screen and the desktop, so only on the main thread; the
+    /// static operations below take it on any thread.
+    struct WallpaperSource {
+        QSizeF points;
+        qreal k = 1.0;
+        std::optional<QString> picture;
+    };
+    WallpaperSource wallpaperSource(const QScreen* screen) const;
     /// The user's avatar for the 56-point circle. Never fails.
-    QImage avatar() const;
+    /// Waits for the account service no longer than deadline.
+    QImage avatar(QDeadlineTimer deadline = QDeadlineTimer(kAvatarBudgetMs)) const;
     /// The name under the avatar: nameOverride, else the user's full name.
     QString userName() const;
 
@@ -61,9 +70,17 @@ public:
 
     /// The wallpaper of a screen of points at scale k showing picture (none: the gradient).
     static QImage wallpaper(QSizeF points, qreal k, const std::optional<QString>& picture);
-    /// picture decoded with its longest side equal to that of the screen in pixels and
-    /// turned upright, with the screen-shaped crop; nothing when it cannot be read.
+    /// The wallpaper of every screen, in order; each distinct picture is decoded once, at
+    /// the size the most demanding screen showing it needs.
+    static QList<QImage> wallpapers(const QList<WallpaperSource>& screens);
+    /// picture turned upright and decoded just large enough that its screen-shaped crop
+    /// covers the screen's pixels (never above its own size), with that crop; nothing
+    /// when it cannot be read.
     static std::optional<Thumbnail> thumbnail(const QString& picture, QSizeF points, qreal k);
+    /// The size to decode an upright picture of size stored at so that, for each screen
+    /// of the given pixel sizes, the screen-shaped crop covers the screen: the picture
+    /// is scaled down as far as that allows and never enlarged.
+    static QSize decodeSize(QSize stored, const QList<QSize>& screenPixels);
     /// The largest centred rectangle of aspect (width / height) inside extent.
     static QRectF cropRect(QSizeF extent, qreal aspect);
     /// The cropped picture, colour-adjusted, at points x k pixels; the gradient without one.
@@ -74,7 +91,7 @@ public:
     static QRgb colorControls(QRgb color);
 
     /// The user's own picture, else the symbol avatar.
-    QImage accountPicture() const;
+    QImage accountPicture(QDeadlineTimer deadline = QDeadlineTimer(kAvatarBudgetMs)) const;
     /// The person symbol, 56 points at scale k, white at 0.9.
     static QImage symbolAvatar(qreal k);
     /// The translucent circle with the initial of userName().

@@ -6,8 +6,8 @@
 namespace brelwick {
 namespace {
 
-Qt::WindowFlags flagsFor(LockWindow::Stacking stacking) {
-    if (stacking == LockWindow::Stacking::below)
+Qt::WindowFlags flagsFor(LockWindow::Raise raise) {
+    if (raise == LockWindow::Raise::never)
         return Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint;
     return Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint |
            Qt::WindowStaysOnTopHint;
@@ -15,8 +15,8 @@ Qt::WindowFlags flagsFor(LockWindow::Stacking stacking) {
 
 } // namespace
 
-LockWindow::LockWindow(QScreen* screen, Stacking stacking)
-    : QWidget(nullptr, flagsFor(stacking)), screen_(screen), stacking_(stacking) {
+LockWindow::LockWindow(QScreen* screen, Raise raise)
+    : QWidget(nullptr, flagsFor(raise)), screen_(screen), raise_(raise) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setAutoFillBackground(true);
@@ -42,6 +42,14 @@ void LockWindow::setContent(QWidget* view) {
         return;
     layout()->addWidget(view);
     view->show();
+}
+
+QRect LockWindow::nativeGeometry() const {
+    if (!screen_)
+        return {};
+    // Qt keeps a screen's origin in native pixels and scales only its size.
+    const QRect g = screen_->geometry();
+    return QRect(g.topLeft(), (QSizeF(g.size()) * screen_->devicePixelRatio()).toSize());
 }
 
 void LockWindow::orderFrontRegardless() {

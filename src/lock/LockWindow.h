@@ -10,27 +10,24 @@ namespace brelwick {
 class LockWindow final : public QWidget {
     Q_OBJECT
 public:
-    /// overlay: override-redirect and on top; below: a managed window under all others,
-    /// so the lock screen can be worked on without locking the developer out.
-    enum class Stacking { overlay, below };
-    /// The display-capture shield's level; kept as a value, X has no levels of its own.
-    static constexpr int kShieldingLevel = 2147483628;
-    /// The level during a fingerprint request: the windows stop pushing themselves up.
-    static constexpr int kTouchIDLevel = 7;
+    /// overAll: override-redirect and kept above every other client's window (the
+    /// shielding level); never: a managed window under all others, so the lock screen can
+    /// be worked on without locking the developer out. Our own fingerprint panel lives
+    /// inside the window, so a pending fingerprint request changes nothing here.
+    enum class Raise { overAll, never };
 
-    LockWindow(QScreen* screen, Stacking stacking);
+    LockWindow(QScreen* screen, Raise raise);
 
     QScreen* lockScreen() const { return screen_; }
-    Stacking stacking() const { return stacking_; }
+    Raise raisePolicy() const { return raise_; }
+    bool keepsOnTop() const { return raise_ == Raise::overAll; }
 
     /// Fills the window with view, which it then owns.
     void setContent(QWidget* view);
     QWidget* content() const { return content_; }
 
-    int level() const { return level_; }
-    void setLevel(int level) { level_ = level; }
-    /// Raising is wanted: overlay stacking at the shielding level.
-    bool keepsOnTop() const { return stacking_ == Stacking::overlay && level_ >= kShieldingLevel; }
+    /// Where the window belongs, in the window server's pixels.
+    QRect nativeGeometry() const;
 
     /// Shows the window and, when it keeps on top, puts it above every other window.
     void orderFrontRegardless();
@@ -40,9 +37,8 @@ public:
 
 private:
     QScreen* screen_;
-    Stacking stacking_;
+    Raise raise_;
     QWidget* content_ = nullptr;
-    int level_ = kShieldingLevel;
 };
 
 } // namespace brelwick

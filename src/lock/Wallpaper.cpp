@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,18 +15,6 @@ namespace {
 
 QSize pixelSize(QSizeF points, qreal k) {
     return QSize(qMax(1, qRound(points.width() * k)), qMax(1, qRound(points.height() * k)));
-}
-
-// The longest side becomes maxPixel, as the picture is shown at the screen's size
-// anyway: a small picture is enlarged once here rather than on every paint.
-QSize thumbnailSize(QSize stored, int maxPixel) {
-    const int longest = qMax(stored.width(), stored.height());
-    if (longest == maxPixel)
-        return stored;
-    const double f = double(maxPixel) / longest;
-    return stored.width() >= stored.height()
-               ? QSize(maxPixel, qMax(1, int(std::lround(stored.height() * f))))
-               : QSize(qMax(1, int(std::lround(stored.width() * f))), maxPixel);
 }
 
 // The crop lies in place inside the decoded picture: colour it there and hand out a
@@ -82,6 +71,33 @@ QImage adjustScaled(const QImage& picture, const QRect& r, QSize out) {
     return result;
 }
 
+// picture turned upright, decoded as small as the screens of pixel sizes allow.
+std::optional<QImage> decode(const QString& picture, const QList<QSize>& pixels) {
+    QImageReader reader(picture);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && stored.isEmpty())
+        return std::nullopt;
+    if (stored.isValid()) {
+        // The reader scales in stored orientation and turns the picture afterwards.
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize upright = turned ? stored.transposed() : stored;
+        const QSize scaled = LockLook::decodeSize(upright, pixels);
+        if (scaled != upright)
+            reader.setScaledSize(turned ? scaled.transposed() : scaled);
+    }
+    QImage image;
+    if (!reader.read(&image) || image.isNull())
+        return std::nullopt;
+    if (!stored.isValid()) {
+        // A format that cannot tell its size beforehand is decoded whole, then scaled.
+        const QSize scaled = LockLook::decodeSize(image.size(), pixels);
+        if (scaled != image.size())
+            image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return image;
+}
+
 } // namespace
 
 QImage LockLook::wallpaper(QSizeF points, qreal k, const std::optional<QString>& picture) {
@@ -90,31 +106,72 @@ QImage LockLook::wallpaper(QSizeF points, qreal k, const std::optional<QString>&
     return dimmed(thumbnail(*picture, points, k), points, k);
 }
 
+QList<QImage> LockLook::wallpapers(const QList<WallpaperSource>& screens) {
+    QList<QImage> result(screens.size());
+    QList<bool> done(screens.size(), false);
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        if (done[i])
+            continue;
+        const std::optional<QString>& picture = screens[i].picture;
+        if (!picture || picture->isEmpty()) {
+            result[i] = dimmed(std::nullopt, screens[i].points, screens[i].k);
+            done[i] = true;
+            continue;
+        }
+        QList<qsizetype> showing;
+        QList<QSize> pixels;
+        for (qsizetype j = i; j < screens.size(); ++j) {
+            const WallpaperSource& s = screens[j];
+            if (!done[j] && s.picture == picture && !s.points.isEmpty() && s.k > 0) {
+                showing.append(j);
+                pixels.append(pixelSize(s.points, s.k));
+            }
+        }
+        std::optional<QImage> decoded = decode(*picture, pixels);
+        for (const qsizetype j : std::as_const(showing)) {
+            const WallpaperSource& s = screens[j];
+            std::optional<Thumbnail> t;
+            if (decoded) {
+                const QRectF crop =
+                    cropRect(QSizeF(decoded->size()), s.points.width() / s.points.height());
+                // The last screen may colour the decoded buffer itself.
+                t = Thumbnail{j == showing.last() ? std::move(*decoded) : *decoded, crop};
+            }
+            result[j] = dimmed(std::move(t), s.points, s.k);
+            done[j] = true;
+        }
+        if (!done[i]) { // an empty screen
+            result[i] = dimmed(std::nullopt, screens[i].points, screens[i].k);
+            done[i] = true;
+        }
+    }
+    return result;
+}
+
 std::optional<LockLook::Thumbnail> LockLook::thumbnail(const QString& picture, QSizeF points,
                                                        qreal k) {
     if (points.isEmpty() || !(k > 0))
         return std::nullopt;
-    QImageReader reader(picture);
-    reader.setAutoTransform(true);
-    const int maxPixel = qMax(1, qRound(qMax(points.width(), points.height()) * k));
-    // The reader scales before it turns the picture upright, which leaves the longest side
-    // the same, so the stored size serves.
-    const QSize stored = reader.size();
-    if (stored.isValid() && stored.isEmpty())
+    std::optional<QImage> image = decode(picture, {pixelSize(points, k)});
+    if (!image)
         return std::nullopt;
-    if (stored.isValid() && thumbnailSize(stored, maxPixel) != stored)
-        reader.setScaledSize(thumbnailSize(stored, maxPixel));
-    QImage image;
-    if (!reader.read(&image) || image.isNull())
-        return std::nullopt;
-    if (!stored.isValid()) {
-        // A format that cannot tell its size beforehand is decoded whole, then scaled.
-        const QSize scaled = thumbnailSize(image.size(), maxPixel);
-        if (scaled != image.size())
-            image = image.scaled(scaled, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    const QRectF crop = cropRect(image.size(), points.width() / points.height());
-    return Thumbnail{std::move(image), crop};
+    const QRectF crop = cropRect(QSizeF(image->size()), points.width() / points.height());
+    return Thumbnail{std::move(*image), crop};
+}
+
+QSize LockLook::decodeSize(QSize stored, const QList<QSize>& screenPixels) {
+    if (stored.isEmpty())
+        return stored;
+    // The crop of a picture wider than the screen spans its height, of a narrower one its
+    // width: the larger of the two ratios makes the crop cover the screen either way.
+    double f = 0;
+    for (const QSize& p : screenPixels)
+        f = std::max({f, double(p.width()) / stored.width(), double(p.height()) / stored.height()});
+    if (f >= 1 || f <= 0)
+        return stored;
+    // Never a pixel short of the screen because of rounding.
+    auto side = [f](int s) { return qBound(1, int(std::ceil(s * f - 1e-6)), s); };
+    return QSize(side(stored.width()), side(stored.height()));
 }
 
 QRectF LockLook::cropRect(QSizeF extent, qreal aspect) {

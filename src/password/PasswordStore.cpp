@@ -2,19 +2,24 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPromise>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <cmath>
-#include <optional>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace brelwick {
 namespace {
@@ -35,25 +40,37 @@ std::optional<quint32> roundsOf(const QJsonValue& value) {
     if (!value.isDouble())
         return std::nullopt;
     const double rounds = value.toDouble();
-    if (rounds < 0 || rounds > double(std::numeric_limits<quint32>::max()) ||
+    if (!(rounds >= 1 && rounds <= double(PasswordStore::kMaxRounds)) ||
         std::floor(rounds) != rounds)
         return std::nullopt;
     return quint32(rounds);
 }
 
-bool opensslRandom(unsigned char* buffer, int length) { return RAND_bytes(buffer, length) == 1; }
+bool opensslRandom(unsigned char* buffer, int length) {
+    return RAND_bytes(buffer, length) == 1;
+}
+
+bool matches(const QString& text, const PasswordStore::Record& record) {
+    const QByteArray derived = PasswordStore::derive(text, record.salt, record.rounds);
+    if (derived.size() != record.hash.size())
+        return false;
+    return CRYPTO_memcmp(derived.constData(), record.hash.constData(), size_t(derived.size())) == 0;
+}
 
 } // namespace
 
 PasswordStore::PasswordStore(QString dir, RandomSource random)
     : dir_(dir.isEmpty() ? Paths::dataDir() : dir), random_(random ? random : opensslRandom) {}
 
-QString PasswordStore::fileURL() const { return dir_ + QStringLiteral("/password.json"); }
+QString PasswordStore::fileURL() const {
+    return dir_ + QStringLiteral("/password.json");
+}
 
-bool PasswordStore::hasPassword() const { return QFile::exists(fileURL()); }
+bool PasswordStore::hasPassword() const {
+    return QFile::exists(fileURL());
+}
 
-QByteArray PasswordStore::derive(const QString& password, const QByteArray& salt,
-                                 quint32 rounds) {
+QByteArray PasswordStore::derive(const QString& password, const QByteArray& salt, quint32 rounds) {
     // OpenSSL counts iterations in an int; a larger count cannot be derived here.
     if (rounds == 0 || rounds > quint32(std::numeric_limits<int>::max()))
         return {};
@@ -66,6 +83,48 @@ QByteArray PasswordStore::derive(const QString& password, const QByteArray& salt
     return ok == 1 ? key : QByteArray();
 }
 
+std::optional<PasswordStore::Record> PasswordStore::parseRecord(const QByteArray& json) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json);
+    if (!doc.isObject())
+        return std::nullopt;
+    const QJsonObject object = doc.object();
+    const auto salt = strictBase64(object.value(QStringLiteral("salt")));
+    const auto hash = strictBase64(object.value(QStringLiteral("hash")));
+    const auto rounds = roundsOf(object.value(QStringLiteral("rounds")));
+    if (!salt || !hash || !rounds || hash->size() != kKeyLength)
+        return std::nullopt;
+    return Record{*salt, *hash, *rounds};
+}
+
+PasswordStore::RecordState PasswordStore::recordState() const {
+    const RegularFile file = RegularFile::read(fileURL(), kMaxRecordBytes);
+    if (file.status == RegularFile::Status::Missing)
+        return QFileInfo(fileURL()).isSymLink() ? RecordState::Damaged : RecordState::Missing;
+    if (file.status == RegularFile::Status::Damaged || !parseRecord(file.bytes))
+        return RecordState::Damaged;
+    return RecordState::Valid;
+}
+
+std::optional<QString> PasswordStore::moveDamagedAside() const {
+    const QString stem =
+        fileURL() + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = stem;
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = stem + QLatin1Char('-') + QString::number(n);
+    // rename moves a link or a special file itself, never what it points to.
+    if (::rename(QFile::encodeName(fileURL()).constData(), QFile::encodeName(target).constData()) !=
+        0)
+        return std::nullopt;
+    return target;
+}
+
+void PasswordStore::removeStaleTemporaries() const {
+    const FolderLock lock(dir_, FolderLock::Mode::ExclusiveIfFree);
+    if (lock.held())
+        brelwick::removeStaleTemporaries(fileURL());
+}
+
 bool PasswordStore::save(const QString& password, QString* error) const {
     QByteArray salt(kSaltLength, '\0');
     if (!random_(reinterpret_cast<unsigned char*>(salt.data()), kSaltLength)) {
@@ -73,7 +132,8 @@ bool PasswordStore::save(const QString& password, QString* error) const {
             *error = QStringLiteral("the system random source failed");
         return false;
     }
-    const QByteArray key = derive(password, salt, kRounds);
+    // One normal form, so that the same text typed composed or decomposed opens the lock.
+    const QByteArray key = derive(password.normalized(QString::NormalizationForm_C), salt, kRounds);
     if (key.size() != kKeyLength) {
         if (error)
             *error = QStringLiteral("key derivation failed");
@@ -84,30 +144,45 @@ bool PasswordStore::save(const QString& password, QString* error) const {
             *error = QStringLiteral("cannot create ") + dir_;
         return false;
     }
+    removeStaleTemporaries();
     // Written by hand: the record's format escapes the solidus of the Base64 alphabet.
     const auto escaped = [](const QByteArray& b) { return b.toBase64().replace("/", "\\/"); };
     const QByteArray json = "{\"salt\":\"" + escaped(salt) + "\",\"hash\":\"" + escaped(key) +
                             "\",\"rounds\":" + QByteArray::number(kRounds) + "}";
+    // Held while the temporary file exists, so that no other process takes it for stale.
+    const FolderLock writing(dir_, FolderLock::Mode::Shared);
     return writeFileAtomically(fileURL(), json, 0600, error);
 }
 
+bool PasswordStore::verifyAt(const QString& path, const QString& text) {
+    const RegularFile file = RegularFile::read(path, kMaxRecordBytes);
+    if (file.status != RegularFile::Status::Read)
+        return false;
+    const auto record = parseRecord(file.bytes);
+    if (!record)
+        return false;
+    const QString composed = text.normalized(QString::NormalizationForm_C);
+    if (matches(composed, *record))
+        return true;
+    // Records saved before texts were composed hold the bytes as they were typed.
+    return composed != text && matches(text, *record);
+}
+
 bool PasswordStore::verify(const QString& text) const {
-    QFile file(fileURL());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    if (!doc.isObject())
-        return false;
-    const QJsonObject record = doc.object();
-    const auto salt = strictBase64(record.value(QStringLiteral("salt")));
-    const auto hash = strictBase64(record.value(QStringLiteral("hash")));
-    const auto rounds = roundsOf(record.value(QStringLiteral("rounds")));
-    if (!salt || !hash || !rounds)
-        return false;
-    const QByteArray derived = derive(text, *salt, *rounds);
-    if (derived.isEmpty() || derived.size() != hash->size())
-        return false;
-    return CRYPTO_memcmp(derived.constData(), hash->constData(), size_t(derived.size())) == 0;
+    return verifyAt(fileURL(), text);
+}
+
+QFuture<bool> PasswordStore::verifyAsync(const QString& text) const {
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    // A detached thread rather than a pool: a check still running when the process ends
+    // must not hold up its exit.
+    std::thread([promise, path = fileURL(), text] {
+        promise->addResult(verifyAt(path, text));
+        promise->finish();
+    }).detach();
+    return future;
 }
 
 } // namespace brelwick

@@ -1,11 +1,15 @@
 #include "platform/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +63,34 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes, unsigned 
         return fail(error, QStringLiteral("cannot replace ") + path, code);
     }
     return true;
+}
+
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo target(path);
+    // mkostemp's six characters are ASCII letters and digits.
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(target.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    const QDir folder = target.dir();
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (pattern.match(name).hasMatch())
+            ::unlink(QFile::encodeName(folder.filePath(name)).constData());
+    }
+}
+
+FolderLock::FolderLock(const QString& folder, Mode mode) {
+    fd_ = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        return;
+    const int operation = mode == Mode::Shared ? LOCK_SH : LOCK_EX | LOCK_NB;
+    int rc = 0;
+    while ((rc = ::flock(fd_, operation)) != 0 && errno == EINTR) {
+    }
+    held_ = rc == 0;
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 } // namespace brelwick

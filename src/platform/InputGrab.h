@@ -8,9 +8,9 @@ namespace brelwick {
 class InputGrab {
 public:
     virtual ~InputGrab() = default;
-    /// Tries to hold whichever of keyboard and pointer is not held yet, on window (moving
-    /// a grab held on another window); true once both are held. Fails while another client
-    /// holds a grab: call again later.
+    /// Takes keyboard and pointer on window (again, when held already: the server may
+    /// have broken a grab without telling; moving a grab held on another window); true
+    /// once both are held. Fails while another client holds a grab: call again later.
     virtual bool grab(QWindow* window) = 0;
     /// Gives both up; harmless when nothing is held.
     virtual void release() = 0;

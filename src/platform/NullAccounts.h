@@ -7,7 +7,10 @@ namespace brelwick {
 /// An account database that knows nothing: no picture and empty names.
 class NullAccounts final : public Accounts {
 public:
-    std::optional<QString> accountPicturePath() const override { return std::nullopt; }
+    using Accounts::accountPicturePath;
+    std::optional<QString> accountPicturePath(QDeadlineTimer) const override {
+        return std::nullopt;
+    }
     QString fullUserName() const override { return {}; }
     QString shortUserName() const override { return {}; }
 };

@@ -9,7 +9,8 @@ namespace brelwick {
 /// No fingerprint reader: never available; a request fails at once.
 class NullBiometrics final : public Biometrics {
 public:
-    bool available() const override { return false; }
+    using Biometrics::available;
+    bool available(QDeadlineTimer) const override { return false; }
     void evaluate(const QString&, Reply reply) override {
         QTimer::singleShot(0, [reply = std::move(reply)] { reply(false, -6); });
     }

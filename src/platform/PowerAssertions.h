@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QString>
 #include <optional>
 
@@ -11,9 +12,15 @@ class PowerAssertions {
 public:
     enum class Type { PreventUserIdleSystemSleep, PreventUserIdleDisplaySleep };
     virtual ~PowerAssertions() = default;
+    /// A caller that gives no deadline waits at most this long.
+    static constexpr int kCreateBudgetMs = 200;
     /// Takes an assertion; an identifier while it is held, nothing when no backend took it.
-    /// Returns within about a quarter of a second however the desktop's services behave.
-    virtual std::optional<quint32> create(Type type, const QString& name) = 0;
+    /// Returns by deadline however the desktop's services behave.
+    virtual std::optional<quint32> create(Type type, const QString& name,
+                                          QDeadlineTimer deadline) = 0;
+    std::optional<quint32> create(Type type, const QString& name) {
+        return create(type, name, QDeadlineTimer(kCreateBudgetMs));
+    }
     /// Gives the assertion up; unknown identifiers are ignored.
     virtual void release(quint32 id) = 0;
 };

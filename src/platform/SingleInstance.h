@@ -11,7 +11,7 @@ public:
     enum class Claim {
         Held,          ///< this process is the agent until it ends
         HeldElsewhere, ///< another agent of this user runs
-        Unguarded,     ///< the guard itself is unavailable; run without it
+        Unguarded,     ///< no guard is available; running could mean running twice
     };
 
     using QObject::QObject;

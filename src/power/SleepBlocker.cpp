@@ -53,13 +53,13 @@ void SleepBlocker::update(bool system, bool display) {
     disp_ = updateOne(disp_, display, PowerAssertions::Type::PreventUserIdleDisplaySleep);
 }
 
-void SleepBlocker::holdAll() {
+void SleepBlocker::holdAll(QDeadlineTimer deadline) {
     if (!sys_)
-        sys_ =
-            assertions_.create(PowerAssertions::Type::PreventUserIdleSystemSleep, kAssertionName);
+        sys_ = assertions_.create(PowerAssertions::Type::PreventUserIdleSystemSleep, kAssertionName,
+                                  deadline);
     if (!disp_)
-        disp_ =
-            assertions_.create(PowerAssertions::Type::PreventUserIdleDisplaySleep, kAssertionName);
+        disp_ = assertions_.create(PowerAssertions::Type::PreventUserIdleDisplaySleep,
+                                   kAssertionName, deadline);
 }
 
 void SleepBlocker::releaseAll() {

@@ -20,8 +20,9 @@ public:
     /// Takes or gives up each assertion as wanted; idempotent and cheap when nothing changes.
     /// A creation that failed leaves its field empty and is tried again by the next call.
     void update(bool system, bool display);
-    /// Takes whichever of the two is not held yet; a failure leaves that field empty.
-    void holdAll();
+    /// Takes whichever of the two is not held yet; a failure leaves that field empty. Both
+    /// together wait no longer than deadline.
+    void holdAll(QDeadlineTimer deadline = QDeadlineTimer(2 * PowerAssertions::kCreateBudgetMs));
     /// Gives up both; the fields are empty afterwards whatever the service answered.
     void releaseAll();
 

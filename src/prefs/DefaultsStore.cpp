@@ -1,6 +1,7 @@
 #include "prefs/DefaultsStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 #include <QCborValue>
 #include <QDateTime>
@@ -76,26 +77,33 @@ DefaultsStore::DefaultsStore(QString folder)
 }
 
 void DefaultsStore::load() {
-    QFile file(path_);
-    if (!file.exists())
+    const RegularFile file = RegularFile::read(path_, kMaxFileBytes);
+    if (file.status == RegularFile::Status::Missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (file.status == RegularFile::Status::Damaged) {
+        qWarning("brelwick: %s is damaged (%s); using the defaults", qPrintable(path_),
+                 qPrintable(file.reason));
         damaged_ = true;
         return;
     }
-    const QByteArray bytes = file.readAll();
     // A zero-length file holds nothing worth keeping.
-    if (bytes.isEmpty())
+    if (file.bytes.isEmpty())
         return;
+    const auto values = parse(file.bytes);
+    if (!values) {
+        qWarning("brelwick: %s is damaged; using the defaults", qPrintable(path_));
+        damaged_ = true;
+        return;
+    }
+    values_ = *values;
+}
+
+std::optional<QJsonObject> DefaultsStore::parse(const QByteArray& bytes) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qWarning("brelwick: %s is damaged (%s); using the defaults", qPrintable(path_),
-                 qPrintable(error.errorString()));
-        damaged_ = true;
-        return;
-    }
-    values_ = document.object();
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
 }
 
 QVariant DefaultsStore::objectForKey(const QString& key) const {

@@ -14,7 +14,13 @@ namespace brelwick {
 /// construction; every set rewrites it at once and atomically. Writes report nothing.
 class DefaultsStore final {
 public:
+    /// Far above any real store; a larger file (or a special one) is damaged.
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
+
     explicit DefaultsStore(QString folder);
+
+    /// The members of a defaults.json, or nothing when bytes are not one JSON object.
+    static std::optional<QJsonObject> parse(const QByteArray& bytes);
 
     /// The value under key with its kind, or an invalid QVariant when absent or unreadable.
     QVariant objectForKey(const QString& key) const;

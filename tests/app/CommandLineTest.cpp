@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "diag/Diag.h"
 #include "password/PasswordStore.h"
 
 #include "FakeSecretPrompt.h"
@@ -40,7 +41,8 @@ TEST(CommandLine, SelectsTheMode) {
         {args({""}), Mode::Usage},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CommandLine::selectMode(c.arguments), c.mode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(CommandLine::selectMode(c.arguments), c.mode)
+            << c.arguments.join(' ').toStdString();
 }
 
 TEST(CommandLine, ArgumentLookups) {
@@ -59,20 +61,16 @@ TEST(CommandLine, DevDelay) {
         QStringList arguments;
         std::optional<double> delay;
     } cases[] = {
-        {args({"lock"}), std::nullopt},
-        {args({"lock", "--dev"}), std::nullopt},
-        {args({"lock", "--dev", "5"}), 5.0},
-        {args({"lock", "--dev", "2.5"}), 2.5},
-        {args({"lock", "--dev", "-3"}), -3.0},
-        {args({"lock", "--dev", "5", "--dev", "9"}), 5.0},
-        {args({"lock", "--dev", "x"}), 180.0},
-        {args({"lock", "--dev", ""}), 180.0},
-        {args({"lock", "--dev", " 5"}), 180.0},
-        {args({"lock", "--dev", "5 "}), 180.0},
+        {args({"lock"}), std::nullopt},         {args({"lock", "--dev"}), std::nullopt},
+        {args({"lock", "--dev", "5"}), 5.0},    {args({"lock", "--dev", "2.5"}), 2.5},
+        {args({"lock", "--dev", "-3"}), -3.0},  {args({"lock", "--dev", "5", "--dev", "9"}), 5.0},
+        {args({"lock", "--dev", "x"}), 180.0},  {args({"lock", "--dev", ""}), 180.0},
+        {args({"lock", "--dev", " 5"}), 180.0}, {args({"lock", "--dev", "5 "}), 180.0},
         {args({"lock", "--dev", "5s"}), 180.0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CommandLine::devDelay(c.arguments), c.delay) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(CommandLine::devDelay(c.arguments), c.delay)
+            << c.arguments.join(' ').toStdString();
 }
 
 TEST(CommandLine, PerceivedLengthCountsCharactersNotBytes) {
@@ -92,7 +90,11 @@ TEST(CommandLine, SetPassword) {
     } cases[] = {
         {"korean four characters", {"비밀번호", "비밀번호"}, 0, "저장했어요: ", true},
         {"three characters", {"abc", "abc"}, 1, "4자 이상 입력하세요", false},
-        {"four code units, three characters", {"ab\U0001F600", "ab\U0001F600"}, 1, "4자 이상 입력하세요", false},
+        {"four code units, three characters",
+         {"ab\U0001F600", "ab\U0001F600"},
+         1,
+         "4자 이상 입력하세요",
+         false},
         {"first read fails", {std::nullopt}, 1, "4자 이상 입력하세요", false},
         {"different", {"abcd", "abce"}, 1, "두 번 입력한 값이 달라요", false},
         {"second read fails", {"abcd", std::nullopt}, 1, "두 번 입력한 값이 달라요", false},
@@ -105,8 +107,8 @@ TEST(CommandLine, SetPassword) {
         QString printed;
         QTextStream out(&printed);
         EXPECT_EQ(CommandLine::setPassword(out, prompt, store), c.status) << c.name;
-        const QString expected = QString::fromUtf8(c.message) +
-                                 (c.status == 0 ? store.fileURL() : QString()) + '\n';
+        const QString expected =
+            QString::fromUtf8(c.message) + (c.status == 0 ? store.fileURL() : QString()) + '\n';
         EXPECT_EQ(printed, expected) << c.name;
         EXPECT_EQ(store.hasPassword(), c.stored) << c.name;
         if (c.stored) { // the first entry is what is stored, unnormalised
@@ -126,4 +128,50 @@ TEST(CommandLine, SetPasswordPromptsAndReportsStoreFailure) {
     EXPECT_EQ(prompt.prompts, (QStringList{"새 비밀번호: ", "한 번 더: "}));
     EXPECT_TRUE(printed.startsWith(QStringLiteral("저장 실패: "))) << printed.toStdString();
     EXPECT_GT(printed.size(), QStringLiteral("저장 실패: \n").size());
+}
+
+TEST(CommandLine, TheTestLockNeedsAUsableRecordAndMovesADamagedOneAside) {
+    const QByteArray salt = QByteArray(16, 's').toBase64();
+    const QByteArray hash = QByteArray(32, 'h').toBase64();
+    const auto withRounds = [&](const char* rounds) {
+        return "{\"salt\":\"" + salt + "\",\"hash\":\"" + hash + "\",\"rounds\":" + rounds + "}";
+    };
+    const struct {
+        const char* name;
+        std::optional<QByteArray> content; // nothing: no file at all
+        std::optional<int> status;
+        QString message;
+    } cases[] = {
+        {"no record", std::nullopt, 1, CommandLine::kNoPassword},
+        {"a record", withRounds("1000"), std::nullopt, QString()},
+        {"empty", QByteArray(), 1, CommandLine::kDamagedRecord},
+        {"truncated", withRounds("1000").left(30), 1, CommandLine::kDamagedRecord},
+        {"mistyped rounds", withRounds("\"1000\""), 1, CommandLine::kDamagedRecord},
+        {"rounds 0", withRounds("0"), 1, CommandLine::kDamagedRecord},
+        {"rounds negative", withRounds("-5"), 1, CommandLine::kDamagedRecord},
+        {"rounds 2^31-1", withRounds("2147483647"), 1, CommandLine::kDamagedRecord},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        const PasswordStore store(tmp.path());
+        if (c.content)
+            tmp.write(QStringLiteral("password.json"), *c.content);
+        QString printed;
+        QTextStream out(&printed);
+        EXPECT_EQ(CommandLine::refuseLock(out, store), c.status) << c.name;
+        EXPECT_EQ(printed, c.message.isEmpty() ? QString() : c.message + '\n') << c.name;
+        const QStringList aside =
+            QDir(tmp.path()).entryList({QStringLiteral("password.json.damaged-*")}, QDir::Files);
+        const bool damaged = c.message == CommandLine::kDamagedRecord;
+        EXPECT_EQ(aside.size(), damaged ? 1 : 0) << c.name;
+        if (damaged) {
+            EXPECT_FALSE(store.hasPassword()) << c.name;
+            QFile kept(tmp.file(aside.value(0)));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), *c.content) << c.name;
+            EXPECT_TRUE(Diag::recent(1).contains(QStringLiteral("비밀번호 파일 손상, 옮겨 둠: ") +
+                                                 tmp.file(aside.value(0))))
+                << c.name;
+        }
+    }
 }

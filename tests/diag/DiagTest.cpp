@@ -2,12 +2,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Diag = brelwick::Diag;
 
@@ -38,9 +43,10 @@ TEST_F(DiagTest, FirstCallCreatesTheFolderAndOneLine) {
     EXPECT_TRUE(Diag::dir().startsWith(QDir::homePath() + "/.local/state/"));
     Diag::log(QStringLiteral("잠금"));
     const QString text = QString::fromUtf8(content());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  잠금\\n$"))
-                    .match(text)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  잠금\\n$"))
+            .match(text)
+            .hasMatch())
         << text.toStdString();
 }
 
@@ -69,24 +75,120 @@ TEST_F(DiagTest, SizeBoundCutsToTheLastCharacters) {
         // Characters, not bytes: 150000 three-byte syllables stay, 450000 bytes.
         {"korean over", QString(160000, QChar(0xAC00)).toUtf8(), 450000},
         {"korean over but short", QString(100001, QChar(0xAC00)).toUtf8(), 300003},
+        // Two UTF-16 units, four bytes, one character.
+        {"outside the basic plane", QString(QStringLiteral("\U0001F44D")).repeated(160000).toUtf8(),
+         600000},
+        // A letter and its combining accent: two code points, one character.
+        {"combining marks", QString(QStringLiteral("e\u0301")).repeated(160000).toUtf8(), 450000},
     };
     for (const auto& c : cases) {
         replace(c.before);
         Diag::log(QStringLiteral("x"));
         const QByteArray after = content();
         const qsizetype expectedOld = c.keptBytes < 0 ? c.before.size() : c.keptBytes;
-        EXPECT_EQ(after.size() - qsizetype(strlen("yyyy-MM-dd HH:mm:ss  x\n")), expectedOld) << c.name;
+        EXPECT_EQ(after.size() - qsizetype(strlen("yyyy-MM-dd HH:mm:ss  x\n")), expectedOld)
+            << c.name;
         EXPECT_TRUE(c.before.endsWith(after.left(expectedOld))) << c.name;
     }
 }
 
-TEST_F(DiagTest, NotUtf8IsNeitherCutNorShownButAppendsGoOn) {
+TEST_F(DiagTest, NotUtf8IsRepairedAndCutAnyway) {
     QByteArray bad(300010, 'a');
-    bad[5] = '\xff';
+    bad[300000] = '\xff';
     replace(bad);
     Diag::log(QStringLiteral("still here"));
-    EXPECT_EQ(content().size(), bad.size() + qsizetype(strlen("yyyy-MM-dd HH:mm:ss  still here\n")));
+    const QString text = QString::fromUtf8(content());
+    EXPECT_EQ(text.size(), 150000 + qsizetype(strlen("yyyy-MM-dd HH:mm:ss  still here\n")));
+    EXPECT_EQ(text.count(QChar::ReplacementCharacter), 1);
+    EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("  still here")));
+
+    // Below the bound nothing is rewritten: the file stays unreadable, appends go on.
+    QByteArray small(100, 'a');
+    small[5] = '\xff';
+    replace(small);
+    Diag::log(QStringLiteral("appended"));
+    EXPECT_EQ(content().size(),
+              small.size() + qsizetype(strlen("yyyy-MM-dd HH:mm:ss  appended\n")));
     EXPECT_EQ(Diag::recent(40), QStringLiteral("(기록 없음)"));
+}
+
+TEST_F(DiagTest, ASpecialFileInTheLogsPlaceNeitherHangsNorIsWritten) {
+    QDir().mkpath(Diag::dir());
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Diag::fileURL()).constData(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(20); // a hang ends the child by SIGALRM instead of the test by its timeout
+        Diag::log(QStringLiteral("into a FIFO"));
+        const bool unread = Diag::recent(5) == QStringLiteral("(기록 없음)");
+        ::_exit(unread ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(QFileInfo(Diag::fileURL()).isFile() == false);
+    QFile::remove(Diag::fileURL());
+}
+
+TEST_F(DiagTest, ALinkedLogStaysALinkThroughTheCut) {
+    const QString real = QDir::homePath() + QStringLiteral("/dotfiles/brelwick.log");
+    QDir().mkpath(QFileInfo(real).path());
+    QFile::remove(real);
+    {
+        QFile f(real);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(300001, 'a'));
+    }
+    QDir().mkpath(Diag::dir());
+    ASSERT_TRUE(QFile::link(real, Diag::fileURL()));
+    Diag::log(QStringLiteral("cut"));
+    EXPECT_TRUE(QFileInfo(Diag::fileURL()).isSymLink());
+    EXPECT_EQ(QFileInfo(real).size(), 150000 + qsizetype(strlen("yyyy-MM-dd HH:mm:ss  cut\n")));
+}
+
+// Many processes at once while every call cuts: a Korean filler keeps the file over the
+// bound after each cut, so each line is appended right after a cut of its own or another's.
+TEST_F(DiagTest, ParallelWritersAtTheBoundLoseNoLine) {
+    replace(QString(160000, QChar(0xAC00)).toUtf8() + '\n');
+    constexpr int kWriters = 10;
+    constexpr int kLines = 20;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0; i < kLines; ++i)
+                Diag::log(QStringLiteral("writer %1 line %2 end").arg(w).arg(i));
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const QString text = QString::fromUtf8(content());
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    QSet<QString> seen;
+    const QRegularExpression whole(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  (writer \\d+ line \\d+) end$"));
+    for (const QString& line : lines) {
+        if (line.startsWith(QChar(0xAC00)))
+            continue; // what is left of the filler
+        const auto match = whole.match(line);
+        ASSERT_TRUE(match.hasMatch()) << "partial line: " << line.toStdString();
+        EXPECT_FALSE(seen.contains(match.captured(1))) << line.toStdString();
+        seen.insert(match.captured(1));
+    }
+    EXPECT_EQ(seen.size(), kWriters * kLines);
+    // The bound: what a cut keeps, plus the one line appended after it.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int characters = 0;
+    while (finder.toNextBoundary() > 0)
+        ++characters;
+    EXPECT_LE(characters, 150000 + 60);
 }
 
 TEST_F(DiagTest, UnwritableFolderIsSwallowed) {
@@ -115,5 +217,6 @@ TEST_F(DiagTest, TwoProcessesAppendingNeverInterleaveInsideALine) {
     const QStringList lines = QString::fromUtf8(content()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2 * kLines);
     for (const QString& line : lines)
-        ASSERT_EQ(line.mid(21), (line.at(21) == 'A' ? QStringLiteral("A") : QStringLiteral("B")) + longText);
+        ASSERT_EQ(line.mid(21),
+                  (line.at(21) == 'A' ? QStringLiteral("A") : QStringLiteral("B")) + longText);
 }

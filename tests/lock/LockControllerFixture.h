@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CallLog.h"
+#include "Eventually.h"
 #include "FakeApplicationServices.h"
 #include "FakeBiometrics.h"
 #include "FakeClock.h"
@@ -58,6 +59,12 @@ protected:
     void type(const QString& text) {
         controller->field()->setText(text);
         controller->submit();
+        settle();
+    }
+
+    /// Waits for the password check that Return started, if any.
+    void settle() const {
+        ASSERT_TRUE(eventually([this] { return !controller->checking(); }));
     }
 
     PasswordPill* pill() const {

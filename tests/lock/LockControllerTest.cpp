@@ -35,7 +35,7 @@ TEST_F(LockControllerTest, RaisingCoversEveryScreenAndHoldsWhatTheLockNeeds) {
         EXPECT_EQ(c.windows()[i]->lockScreen(), screens[i]);
         EXPECT_EQ(c.windows()[i]->geometry(), screens[i]->geometry());
         EXPECT_TRUE(c.windows()[i]->isVisible());
-        EXPECT_EQ(c.windows()[i]->level(), LockWindow::kShieldingLevel);
+        EXPECT_EQ(c.windows()[i]->raisePolicy(), LockWindow::Raise::overAll);
         const auto flags = c.windows()[i]->windowFlags();
         EXPECT_TRUE(flags.testFlag(Qt::X11BypassWindowManagerHint));
         EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
@@ -149,6 +149,7 @@ TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
         log.add(QStringLiteral("onUnlock"));
     };
     c.submit();
+    settle();
 
     EXPECT_EQ(log.calls,
               (QStringList{QStringLiteral("presentationOptions 0"), QStringLiteral("release input"),
@@ -281,7 +282,7 @@ TEST_F(LockControllerTest, AScreenChangeCancelsAPendingFingerprintRequest) {
     EXPECT_FALSE(c.bioBusy());
     EXPECT_EQ(biometrics.invalidations, 1);
     for (LockWindow* w : c.windows())
-        EXPECT_EQ(w->level(), LockWindow::kShieldingLevel);
+        EXPECT_EQ(w->raisePolicy(), LockWindow::Raise::overAll);
 }
 
 TEST_F(LockControllerTest, AGrabHeldElsewhereIsRetriedUntilItIsOurs) {
@@ -302,7 +303,7 @@ TEST_F(LockControllerTest, TheDebugOverlayStaysBelowAndTakesNoInput) {
     c.lock();
     EXPECT_EQ(input.attempts, 0);
     for (LockWindow* w : c.windows()) {
-        EXPECT_EQ(w->stacking(), LockWindow::Stacking::below);
+        EXPECT_EQ(w->raisePolicy(), LockWindow::Raise::never);
         EXPECT_FALSE(w->keepsOnTop());
         EXPECT_FALSE(w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
         EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
@@ -327,6 +328,7 @@ TEST_F(LockControllerTest, TheClockShowsTheClockInstantOrTheOverride) {
     EXPECT_EQ(other.clock()->text(), QStringLiteral("9:41"));
     other.field()->setText(kRightPassword);
     other.submit();
+    ASSERT_TRUE(eventually([&] { return !other.checking(); }));
 }
 
 TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults) {
@@ -345,8 +347,10 @@ TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults
     ASSERT_EQ(biometrics.requests, 1);
     EXPECT_EQ(biometrics.reason, QStringLiteral("잠긴 척을 풀어요"));
     EXPECT_TRUE(c.bioBusy());
-    for (LockWindow* w : c.windows())
-        EXPECT_EQ(w->level(), LockWindow::kTouchIDLevel);
+    // No system prompt needs room here: a window that covers ours while a request is
+    // pending is covered again.
+    obscured.report(c.windows().first()->internalWinId());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !obscured.raises.isEmpty(); }, 2000));
     EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("Touch ID 요청 (active=true)")));
     c.tryTouchID();
     EXPECT_EQ(biometrics.requests, 1); // one at a time
@@ -355,13 +359,17 @@ TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults
     EXPECT_FALSE(c.bioBusy());
     EXPECT_EQ(pill()->shakeCount(), 1);
     EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("Touch ID 결과 ok=false code=-1")));
-    for (LockWindow* w : c.windows())
-        EXPECT_EQ(w->level(), LockWindow::kShieldingLevel);
 
     c.tryTouchID();
     biometrics.finish(false, -8);
     EXPECT_EQ(message(), QStringLiteral("Touch ID가 잠시 잠겼어요. 암호를 입력하세요."));
     EXPECT_TRUE(c.isLocked());
+    // Locked out: no scan until the lockout has run out.
+    clock.advance(LockController::touchIDLockoutSeconds(1) - 1);
+    c.tryTouchID();
+    EXPECT_EQ(biometrics.requests, 2);
+    EXPECT_FALSE(c.bioBusy());
+    clock.advance(1);
 
     c.tryTouchID();
     biometrics.finish(false, -2); // cancelled: nothing visible changes
@@ -400,9 +408,6 @@ TEST_F(LockControllerTest, TheShakeRunsTheKeyFramesOnThePill) {
     EXPECT_EQ(pill()->translationX(), 0);
 }
 
-} // namespace
-} // namespace brelwick::test
-
 namespace brelwick::test {
 namespace {
 
@@ -415,7 +420,115 @@ TEST_F(LockControllerTest, KeysReachingAWindowWithoutTheFieldLandInTheField) {
     QTest::keyClicks(before, QStringLiteral("abc"));
     EXPECT_EQ(c.field()->text(), QStringLiteral("abc"));
     QTest::keyClick(before, Qt::Key_Return);
+    settle();
     EXPECT_EQ(c.failures(), 1); // submitted once, not again on its way back up
+}
+
+} // namespace
+} // namespace brelwick::test
+
+TEST_F(LockControllerTest, ObscuredNoticesRestackOncePerTurnAndOnlyOverOthersWindows) {
+    auto& c = make();
+    c.lock();
+    QCoreApplication::processEvents();
+    obscured.raises.clear();
+    const quint64 first = c.windows().first()->internalWinId();
+
+    // Our own windows covering each other (mirrored screens) restack nothing.
+    for (int i = 0; i < 100; ++i)
+        obscured.report(first, false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(obscured.raises.isEmpty());
+
+    // A flood from another client's window: one restack, ours in one order, the field's
+    // window on top.
+    for (int i = 0; i < 1000; ++i)
+        obscured.report(first);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(obscured.raises.size(), 1);
+    EXPECT_EQ(obscured.raises.first().size(), c.windows().size());
+    EXPECT_EQ(obscured.raises.first().last(), c.keyWindow()->internalWinId());
+
+    // A window risen again right after waits for the gap, then is covered again.
+    obscured.report(first);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(obscured.raises.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return obscured.raises.size() == 2; }, 2000));
+}
+
+TEST_F(LockControllerTest, TheTickPutsBackWhatOtherClientsUndid) {
+    auto& c = make();
+    c.lock();
+    LockWindow* window = c.windows().first();
+    const quint64 id = window->internalWinId();
+    const QRect home = window->nativeGeometry();
+    const struct {
+        const char* name;
+        ObscuredWindows::State state;
+    } cases[] = {
+        {"unmapped", {false, home}},
+        {"moved", {true, home.translated(300, 200)}},
+        {"shrunk", {true, QRect(home.topLeft(), QSize(10, 10))}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        obscured.restored.clear();
+        obscured.states[id] = row.state;
+        // The server let go of the grab without a word.
+        input.window = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !obscured.restored.isEmpty(); }, 3000));
+        EXPECT_EQ(obscured.restored, QList<quint64>{id});
+        EXPECT_EQ(obscured.states[id].geometry, home);
+        EXPECT_TRUE(obscured.states[id].mapped);
+        EXPECT_TRUE(input.held());
+    }
+    // Left alone when nothing is wrong.
+    obscured.restored.clear();
+    QTest::qWait(1200);
+    EXPECT_TRUE(obscured.restored.isEmpty());
+}
+
+TEST_F(LockControllerTest, AFingerprintRequestThatNeverEndsIsGivenUp) {
+    prefs.setTouchID(true);
+    biometrics.isAvailable = true;
+    auto& c = make();
+    c.setTouchIDTimeout(std::chrono::milliseconds(100));
+    c.lock();
+    const QString hint = message();
+    c.tryTouchID();
+    ASSERT_TRUE(c.bioBusy());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !c.bioBusy(); }, 3000));
+    EXPECT_EQ(biometrics.invalidations, 1);
+    // The reader's failure answer comes late and changes nothing visible.
+    biometrics.finish(false, -9);
+    EXPECT_TRUE(c.isLocked());
+    EXPECT_EQ(message(), hint);
+    EXPECT_EQ(pill()->shakeCount(), 0);
+    c.tryTouchID();
+    EXPECT_EQ(biometrics.requests, 2);
+    EXPECT_TRUE(c.bioBusy());
+}
+
+TEST_F(LockControllerTest, TheFingerprintLockoutLastsAsLongAsThePasswordBackOff) {
+    const struct {
+        qint64 lockouts;
+        int seconds;
+    } cases[] = {{0, 0}, {1, 30}, {2, 60}, {9, 270}, {10, 300}, {50, 300}};
+    for (const auto& row : cases)
+        EXPECT_EQ(LockController::touchIDLockoutSeconds(row.lockouts), row.seconds) << row.lockouts;
+}
+
+TEST_F(LockControllerTest, AnEndlessEntryStopsGrowingAndTheFieldStaysUsable) {
+    // Every key lays out the whole field: an unbounded entry makes each key dearer.
+    auto& c = make();
+    c.lock();
+    QTest::keyClicks(c.field(), QString(4 * ClearSecureField::kMaxLength, QLatin1Char('a')));
+    EXPECT_EQ(c.field()->text().size(), ClearSecureField::kMaxLength);
+    QTest::keyClick(c.field(), Qt::Key_Return);
+    EXPECT_EQ(c.failures(), 1);
+    type(kRightPassword);
+    EXPECT_EQ(unlocks, 1);
 }
 
 } // namespace

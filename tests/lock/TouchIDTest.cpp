@@ -119,13 +119,15 @@ protected:
         ASSERT_TRUE(controller->bioBusy());
         ASSERT_TRUE(eventually([&] { return scansStarted() > before; }));
     }
+    /// The raise policies of the windows: they never pause for a request here, as no
+    /// system prompt needs room above the lock.
     QSet<int> levels() const {
         QSet<int> out;
         for (const LockWindow* w : controller->windows())
-            out << w->level();
+            out << int(w->raisePolicy());
         return out;
     }
-    const QSet<int> shielding{LockWindow::kShieldingLevel};
+    const QSet<int> shielding{int(LockWindow::Raise::overAll)};
 
     PrivateBus bus;
     std::unique_ptr<DBusMock> fprintd;
@@ -146,7 +148,7 @@ TEST_F(TouchIDTest, AMatchLiftsTheLockEvenDuringABackOffAndGivesTheReaderBack) {
     ASSERT_GT(secondsBlocked(), 0);
 
     startScan();
-    EXPECT_EQ(levels(), QSet<int>{LockWindow::kTouchIDLevel});
+    EXPECT_EQ(levels(), shielding);
     EXPECT_EQ(touchLines(), QStringList{kRequestLine});
     status(QStringLiteral("verify-match"), true);
     ASSERT_TRUE(eventually([&] { return unlocks == 1; }));
@@ -225,6 +227,14 @@ TEST_F(TouchIDTest, ALockedOutReaderAsksForThePasswordWhichStillWorks) {
     EXPECT_EQ(pill()->shakeCount(), FprintdBiometrics::kTriesBeforeLockout - 1);
     EXPECT_EQ(touchLines().last(), resultLine(false, -8));
     EXPECT_EQ(levels(), shielding);
+
+    // Locked out: the next click scans nothing and says so again.
+    const auto scans = scansStarted();
+    clickView();
+    QTest::qWait(100);
+    EXPECT_FALSE(c.bioBusy());
+    EXPECT_EQ(scansStarted(), scans);
+    EXPECT_EQ(message(), kLockedOut);
 
     type(kRightPassword);
     EXPECT_EQ(unlocks, 1);
@@ -357,7 +367,7 @@ TEST_F(TouchIDTest, TheLateAnswerOfACancelledScanDoesNotEndTheNextOne) {
     startScan(); // before the cancelled one has answered
     EXPECT_TRUE(c.bioBusy());
     EXPECT_NE(panel(), nullptr);
-    EXPECT_EQ(levels(), QSet<int>{LockWindow::kTouchIDLevel});
+    EXPECT_EQ(levels(), shielding);
 
     status(QStringLiteral("verify-match"), true);
     ASSERT_TRUE(eventually([&] { return unlocks == 1; }));

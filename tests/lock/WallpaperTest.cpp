@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace brelwick {
 namespace {
@@ -64,18 +66,18 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                         return encoded(markedPicture({4000, 2000}), "JPEG");
                     },
-                    QSize(2880, 1440), QRectF(288, 0, 2304, 1440)},
+                    QSize(3600, 1800), QRectF(360, 0, 2880, 1800)},
         PictureCase{"Tall",
                     [] {
                         return encoded(markedPicture({1000, 2000}), "JPEG");
                     },
-                    QSize(1440, 2880), QRectF(0, 990, 1440, 900)},
+                    QSize(1000, 2000), QRectF(0, 687.5, 1000, 625)},
         // Stored lying on its side; orientation 6 turns it a quarter clockwise.
         PictureCase{"TurnedByExif",
                     [] {
                         return withOrientation(encoded(markedPicture({2000, 1000}), "JPEG"), 6);
                     },
-                    QSize(1440, 2880), QRectF(0, 990, 1440, 900)},
+                    QSize(1000, 2000), QRectF(0, 687.5, 1000, 625)},
         // Decoded in full it would pass the reader's allocation limit.
         PictureCase{
             "Huge",
@@ -83,13 +85,102 @@ INSTANTIATE_TEST_SUITE_P(
                 return encoded(markedPicture({9000, 8000}, QImage::Format_Grayscale8), "JPEG", 50);
             },
             QSize(2880, 2560), QRectF(0, 380, 2880, 1800)},
-        // Smaller than the screen: enlarged to it.
+        // Smaller than the screen: decoded as it is, enlarged once when coloured.
         PictureCase{"SmallPng",
                     [] {
                         return encoded(markedPicture({800, 500}), "PNG");
                     },
-                    QSize(2880, 1800), QRectF(0, 0, 2880, 1800)}),
+                    QSize(800, 500), QRectF(0, 0, 800, 500)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct DecodeCase {
+    const char* name;
+    QSize stored;
+    QList<QSize> screens; // in pixels
+    QSize decoded;
+};
+
+class DecodeSizes : public ::testing::TestWithParam<DecodeCase> {};
+
+// The crop of the decoded picture covers every screen's pixels, so nothing is stretched
+// beyond what the picture itself holds.
+TEST_P(DecodeSizes, CropCoversTheScreenWithoutEnlarging) {
+    const DecodeCase& c = GetParam();
+    const QSize decoded = LockLook::decodeSize(c.stored, c.screens);
+    EXPECT_EQ(decoded, c.decoded);
+    for (const QSize& screen : c.screens) {
+        const QRectF crop =
+            LockLook::cropRect(QSizeF(decoded), qreal(screen.width()) / screen.height());
+        if (decoded != c.stored) {
+            EXPECT_GE(crop.width(), screen.width() - 1e-9) << screen.width();
+            EXPECT_GE(crop.height(), screen.height() - 1e-9) << screen.height();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, DecodeSizes,
+    ::testing::Values(
+        DecodeCase{"WideOnWideScreen", {4000, 2000}, {{2880, 1800}}, {3600, 1800}},
+        DecodeCase{"SameShape", {3840, 2160}, {{1920, 1080}}, {1920, 1080}},
+        DecodeCase{"SixteenByNineOnPortraitHalf", {3840, 2160}, {{960, 1080}}, {1920, 1080}},
+        DecodeCase{"PortraitMonitor", {3840, 2160}, {{1080, 1920}}, {3414, 1920}},
+        DecodeCase{"TallPicture", {1000, 2000}, {{2880, 1800}}, {1000, 2000}},
+        DecodeCase{"Square", {3000, 3000}, {{2560, 1440}}, {2560, 2560}},
+        DecodeCase{"HiDpiAndPlain", {6000, 4000}, {{1920, 1080}, {3840, 2160}}, {3840, 2560}},
+        DecodeCase{"SmallerThanScreen", {800, 500}, {{2880, 1800}}, {800, 500}},
+        DecodeCase{"NoScreen", {800, 500}, {}, {800, 500}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Counts the times a file is opened, as the kernel sees them.
+class OpenCounter {
+public:
+    explicit OpenCounter(const QString& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenCounter() { ::close(fd_); }
+    int opens() const {
+        int n = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + got;
+                 p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                ++n;
+        return n;
+    }
+
+private:
+    int fd_;
+};
+
+TEST(Wallpapers, ScreensShowingOnePictureDecodeItOnce) {
+    test::TempDir dir;
+    dir.write(QStringLiteral("a.jpg"), encoded(markedPicture({1600, 900}), "JPEG"));
+    dir.write(QStringLiteral("b.png"), encoded(markedPicture({400, 300}), "PNG"));
+    const QString a = dir.file(QStringLiteral("a.jpg")), b = dir.file(QStringLiteral("b.png"));
+    const OpenCounter opensOfA(a), opensOfB(b);
+
+    const QList<LockLook::WallpaperSource> screens{{QSizeF(960, 540), 1, a},
+                                                   {QSizeF(480, 540), 2, a},
+                                                   {QSizeF(300, 200), 1, b},
+                                                   {QSizeF(200, 100), 1, std::nullopt},
+                                                   {QSizeF(640, 360), 1, a}};
+    const QList<QImage> walls = LockLook::wallpapers(screens);
+
+    EXPECT_EQ(opensOfA.opens(), 1);
+    EXPECT_EQ(opensOfB.opens(), 1);
+    ASSERT_EQ(walls.size(), screens.size());
+    for (qsizetype i = 0; i < screens.size(); ++i) {
+        const LockLook::WallpaperSource& s = screens[i];
+        // Each the same as that screen's own wallpaper, and sized for it.
+        EXPECT_EQ(walls[i].size(), (s.points * s.k).toSize()) << i;
+        EXPECT_EQ(walls[i].devicePixelRatio(), s.k) << i;
+        if (s.picture == a) // decoded for the sharpest of its screens: not the same pixels
+            EXPECT_NE(walls[i], LockLook::gradientBackground(s.points, s.k)) << i;
+        else
+            EXPECT_EQ(walls[i], LockLook::wallpaper(s.points, s.k, s.picture)) << i;
+    }
+}
 
 TEST(Wallpaper, ExifOrientationTurnsThePictureUpright) {
     test::TempDir dir;

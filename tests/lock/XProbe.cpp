@@ -68,7 +68,7 @@ std::string className(Display* d, Window w) {
 }
 
 // Override-redirect, viewable children of the root larger than a pixel: the lock windows.
-std::vector<XWindowAttributes> lockWindows(Display* d) {
+std::vector<XWindowAttributes> lockWindows(Display* d, std::vector<Window>* ids = nullptr) {
     std::vector<XWindowAttributes> found;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -79,8 +79,11 @@ std::vector<XWindowAttributes> lockWindows(Display* d) {
         if (!XGetWindowAttributes(d, children[i], &a))
             continue;
         if (a.map_state == IsViewable && a.override_redirect && a.width > 1 && a.height > 1 &&
-            className(d, children[i]) == "brelwick")
+            className(d, children[i]) == "brelwick") {
             found.push_back(a);
+            if (ids)
+                ids->push_back(children[i]);
+        }
     }
     XFree(children);
     return found;
@@ -192,9 +195,77 @@ int timeLock(Display* d, double seconds, const char* samples, int argc, char** a
     return grab < 0 ? 1 : 0;
 }
 
+// Counts the restacks of the lock's windows (ConfigureNotify on the root's children of
+// class "brelwick") during SECONDS.
+int countRestacks(Display* d, double seconds) {
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    std::vector<std::pair<Window, bool>> known;
+    auto ours = [&](Window w) {
+        for (const auto& [id, lock] : known)
+            if (id == w)
+                return lock;
+        const bool lock = className(d, w) == "brelwick";
+        known.emplace_back(w, lock);
+        return lock;
+    };
+    long restacks = 0;
+    const auto t0 = Clock::now();
+    while (msSince(t0) < seconds * 1000.0) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == ConfigureNotify && ours(e.xconfigure.window))
+                ++restacks;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::printf("%ld\n", restacks);
+    return 0;
+}
+
+// A client that raises its own window about a thousand times a second for SECONDS.
+int raiseLoop(Display* d, double seconds) {
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
+    attributes.override_redirect = True;
+    const Window w =
+        XCreateWindow(d, DefaultRootWindow(d), 100, 100, 300, 200, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixel | CWOverrideRedirect, &attributes);
+    XMapRaised(d, w);
+    XSync(d, False);
+    long raises = 0;
+    const auto t0 = Clock::now();
+    while (msSince(t0) < seconds * 1000.0) {
+        XRaiseWindow(d, w);
+        XSync(d, False);
+        ++raises;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::printf("%ld\n", raises);
+    XDestroyWindow(d, w);
+    XSync(d, False);
+    return 0;
+}
+
+// Holds the keyboard for SECONDS, then lets it go and prints whether it had it.
+int holdKeyboard(Display* d, double seconds) {
+    const int status =
+        XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(d, False);
+    std::printf("%s\n", grabName(status));
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    return status == GrabSuccess ? 0 : 1;
+}
+
 int usage() {
     std::fprintf(stderr, "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
                          "raise-over SECONDS | wait-grab SECONDS | wait-ungrab SECONDS |\n"
+                         "       lock-window-ids | count-restacks SECONDS | raise-loop SECONDS |\n"
+                         "       hold-keyboard SECONDS |\n"
                          "       time-lock SECONDS X,Y[;X,Y] (--trigger FIFO | -- CMD...)\n");
     return 2;
 }
@@ -219,6 +290,19 @@ int main(int argc, char** argv) {
     } else if (command == "lock-windows") {
         for (const XWindowAttributes& a : lockWindows(d))
             std::printf("%dx%d+%d+%d\n", a.width, a.height, a.x, a.y);
+    } else if (command == "lock-window-ids") {
+        std::vector<Window> ids;
+        lockWindows(d, &ids);
+        for (Window w : ids)
+            std::printf("%lu\n", w);
+    } else if (command == "count-restacks") {
+        countRestacks(d, seconds);
+    } else if (command == "raise-loop") {
+        raiseLoop(d, seconds);
+    } else if (command == "hold-keyboard") {
+        const int status = holdKeyboard(d, seconds);
+        XCloseDisplay(d);
+        return status;
     } else if (command == "raise-over") {
         // A plain window over the middle of the screen, raised on top; say whether it was
         // pushed under the lock again before the time ran out.

@@ -6,8 +6,11 @@ import os
 import pty
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
+
+import dbus
 
 BIN = os.environ["BRELWICK_BIN"]
 XPROBE = os.environ["XPROBE"]
@@ -66,6 +69,42 @@ def type_and_return(text):
     run("xdotool", "key", "Return")
 
 
+def restacks(seconds):
+    """How often the lock's windows changed place in the stack during seconds."""
+    return int(probe("count-restacks", str(seconds))[0])
+
+
+class PlayedFprintd:
+    """A system bus of its own with fprintd played by our dbusmock template."""
+
+    def __init__(self):
+        source = os.environ["BRELWICK_SOURCE_DIR"]
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", f"--config-file={source}/tests/dbus/session.conf", "--nofork",
+             "--print-address=1"], stdout=subprocess.PIPE, text=True)
+        self.address = self.bus.stdout.readline().strip()
+        env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.address,
+                   DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.mock = subprocess.Popen(
+            ["/usr/bin/python3", "-m", "dbusmock", "-t", f"{source}/tests/dbus/fprintd.py"],
+            env=env, stdout=subprocess.DEVNULL)
+        self.connection = dbus.bus.BusConnection(self.address)
+        assert wait_until(lambda: self.connection.name_has_owner("net.reactivated.Fprint"))
+
+    def calls(self):
+        manager = self.connection.get_object("net.reactivated.Fprint",
+                                             "/net/reactivated/Fprint/Manager")
+        return [str(method) for method, _ in
+                manager.GetDeviceCalls(dbus_interface="org.freedesktop.DBus.Mock")]
+
+    def close(self):
+        self.connection.close()
+        for process in (self.mock, self.bus):
+            process.kill()
+            process.wait()
+        self.bus.stdout.close()
+
+
 class TerminalLock(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -82,8 +121,19 @@ class TerminalLock(unittest.TestCase):
         for name in self.monitors:
             subprocess.run(["xrandr", "--delmonitor", name], capture_output=True)
 
-    def start(self, *args):
-        self.proc = subprocess.Popen([BIN, "lock", *args])
+    def set_monitors(self, *monitors):
+        """Replaces Xvfb's one monitor with these (name, geometry), the first on its output."""
+        for i, (name, geometry) in enumerate(monitors):
+            self.monitors.insert(0, name)
+            run("xrandr", "--setmonitor", name, geometry, "screen" if i == 0 else "none")
+
+    def clear_monitors(self):
+        for name in self.monitors:
+            subprocess.run(["xrandr", "--delmonitor", name], capture_output=True)
+        self.monitors = []
+
+    def start(self, *args, env=None):
+        self.proc = subprocess.Popen([BIN, "lock", *args], env=env)
         self.assertTrue(wait_until(keyboard_held), "the lock never grabbed the keyboard")
         self.assertTrue(wait_until(lambda: len(probe("lock-windows")) >= 1))
 
@@ -146,6 +196,89 @@ class TerminalLock(unittest.TestCase):
         self.assertTrue(wait_until(lambda: probe("lock-windows") == ["960x1080+0+0"]))
         type_and_return(PASSWORD[4:])
         self.assertEqual(self.finish(), 0)
+
+    def test_mirrored_and_overlapping_screens_stay_still_and_let_go(self):
+        layouts = {
+            "mirrored": [("m1", "1920/508x1080/286+0+0"), ("m2", "1920/508x1080/286+0+0")],
+            "overlapping": [("m1", "1920/508x1080/286+0+0"), ("m2", "1024/271x768/203+0+0")],
+        }
+        for name, monitors in layouts.items():
+            with self.subTest(name):
+                self.set_monitors(*monitors)
+                self.start("--dev", "5")
+                self.assertTrue(wait_until(lambda: len(probe("lock-windows")) == 2))
+                time.sleep(1.0)
+                # Our windows cover each other; that alone must never restack them.
+                self.assertLessEqual(restacks(2), 2)
+                self.assertEqual(self.finish(), 0)  # the test timeout still fires
+
+                self.start()
+                self.assertTrue(wait_until(lambda: len(probe("lock-windows")) == 2))
+                type_and_return(PASSWORD)
+                self.assertEqual(self.finish(), 0)
+                self.clear_monitors()
+
+    def test_a_client_raising_itself_in_a_loop_is_covered_a_few_times_a_second(self):
+        self.start()
+        loop = subprocess.Popen([XPROBE, "raise-loop", "5"], stdout=subprocess.PIPE, text=True)
+        try:
+            time.sleep(0.5)
+            self.assertLessEqual(restacks(2), 2 * 6)
+            self.assertEqual(probe("raise-over", "1.5"), ["covered"])
+            type_and_return(PASSWORD)
+            self.assertEqual(self.finish(), 0)
+        finally:
+            loop.wait(timeout=10)
+        with loop.stdout:
+            self.assertGreater(int(loop.stdout.read().split()[0]), 1000)
+
+    def test_a_fingerprint_request_never_answered_leaves_no_window_above(self):
+        fprintd = PlayedFprintd()
+        try:
+            self.start("--dev", "30", env=dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=fprintd.address))
+            run("xdotool", "mousemove", "960", "540", "click", "1")
+            self.assertTrue(wait_until(lambda: "VerifyStart" in fprintd.calls()))
+            self.assertEqual(probe("raise-over", "1.5"), ["covered"])
+            type_and_return(PASSWORD)
+            self.assertEqual(self.finish(), 0)
+        finally:
+            fprintd.close()
+
+    def test_an_unmapped_or_moved_window_and_a_broken_grab_are_put_back(self):
+        self.start("--dev", "60")
+        window = probe("lock-window-ids")[0]
+        run("xdotool", "windowunmap", window)
+        self.assertTrue(wait_until(lambda: probe("lock-windows") == ["1920x1080+0+0"], 2.5))
+        self.assertTrue(wait_until(keyboard_held, 2.5))
+
+        run("xdotool", "windowmove", window, "300", "200")
+        self.assertTrue(wait_until(lambda: probe("lock-windows") == ["1920x1080+0+0"], 2.5))
+
+        # The server's own grab-breaking key.
+        run("setxkbmap", "-option", "grab:break_actions")
+        try:
+            run("xdotool", "key", "XF86Ungrab")
+            self.assertTrue(wait_until(keyboard_held, 2.5))
+            type_and_return(PASSWORD)
+            self.assertEqual(self.finish(), 0)
+        finally:
+            run("setxkbmap", "-option")
+
+    def test_a_display_that_does_not_answer_is_said_in_one_line(self):
+        env = dict(os.environ, DISPLAY=":4711")
+        env.pop("QT_QPA_PLATFORM", None)
+        lock = subprocess.run([BIN, "lock"], env=env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(lock.returncode, 1, lock.stderr)
+        self.assertEqual(len(lock.stdout.splitlines()), 1, lock.stdout)
+        self.assertIn(":4711", lock.stdout)
+
+        with tempfile.TemporaryDirectory() as folder:
+            out = os.path.join(folder, "lock.png")
+            preview = subprocess.run([BIN, "preview", out], env=env, capture_output=True,
+                                     text=True, timeout=120)
+            self.assertEqual(preview.returncode, 0, preview.stderr)
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 
 if __name__ == "__main__":

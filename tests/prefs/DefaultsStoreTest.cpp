@@ -9,7 +9,10 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+
+#include <sys/stat.h>
 
 namespace brelwick {
 namespace {
@@ -135,6 +138,49 @@ TEST_F(DefaultsStoreTest, DamagedFileReadsEmptyAndIsKeptAsideOnTheNextWrite) {
 
         d.setBool(true, "sound");
         EXPECT_EQ(damagedCopies().size(), 1) << "a sound file is not moved aside";
+    }
+}
+
+TEST_F(DefaultsStoreTest, SpecialAndHugeFilesAreDamagedWithoutWaitingOrFillingMemory) {
+    const QByteArray record = R"({"idleMinutes": 7})";
+    const struct {
+        const char* family;
+        std::function<void(const QString&)> make;
+        bool read; // the values are used
+    } cases[] = {
+        {"padded to the cap",
+         [&](const QString& p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.write(record + QByteArray(DefaultsStore::kMaxFileBytes - record.size(), ' '));
+         },
+         true},
+        {"one byte past the cap",
+         [&](const QString& p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.write(record + QByteArray(DefaultsStore::kMaxFileBytes - record.size() + 1, ' '));
+         },
+         false},
+        {"a link to /dev/zero", [](const QString& p) { QFile::link("/dev/zero", p); }, false},
+        {"a FIFO", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); },
+         false},
+        {"a folder", [](const QString& p) { QDir().mkpath(p); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.family);
+        QDir(folder()).removeRecursively();
+        QDir().mkpath(folder());
+        c.make(path());
+        DefaultsStore d(folder());
+        EXPECT_EQ(d.integerForKey("idleMinutes"), c.read ? 7 : 0);
+        d.setBool(false, "sound");
+        EXPECT_EQ(fileObject().value("sound"), QJsonValue(false));
+        EXPECT_EQ(QDir(folder())
+                      .entryList({QStringLiteral("defaults.json.damaged-*")},
+                                 QDir::AllEntries | QDir::System)
+                      .size(),
+                  c.read ? 0 : 1);
     }
 }
 

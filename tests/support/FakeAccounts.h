@@ -7,7 +7,8 @@ namespace brelwick::test {
 /// A user whose picture and names the test sets.
 class FakeAccounts final : public Accounts {
 public:
-    std::optional<QString> accountPicturePath() const override { return picture; }
+    using Accounts::accountPicturePath;
+    std::optional<QString> accountPicturePath(QDeadlineTimer) const override { return picture; }
     QString fullUserName() const override { return fullName; }
     QString shortUserName() const override { return shortName; }
 

@@ -7,7 +7,8 @@ namespace brelwick::test {
 /// Holds the reply of a request until the test finishes it.
 class FakeBiometrics final : public Biometrics {
 public:
-    bool available() const override { return isAvailable; }
+    using Biometrics::available;
+    bool available(QDeadlineTimer) const override { return isAvailable; }
     void evaluate(const QString& r, Reply reply) override {
         ++requests;
         reason = r;

@@ -17,7 +17,8 @@ public:
         QString name;
     };
 
-    std::optional<quint32> create(Type type, const QString& name) override {
+    using PowerAssertions::create;
+    std::optional<quint32> create(Type type, const QString& name, QDeadlineTimer) override {
         ++attempts;
         if (failing.count(type) != 0)
             return std::nullopt;

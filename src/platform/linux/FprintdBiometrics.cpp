@@ -17,8 +17,6 @@ const QString kManagerPath = QStringLiteral("/net/reactivated/Fprint/Manager");
 const QString kManagerIface = QStringLiteral("net.reactivated.Fprint.Manager");
 const QString kDeviceIface = QStringLiteral("net.reactivated.Fprint.Device");
 
-// available() runs on the main thread, which must not stall even when fprintd hangs.
-constexpr int kAvailableBudgetMs = 200;
 // Opening a reader can take a few seconds (firmware, USB power-up); a call still
 // unanswered after this is a hung daemon.
 constexpr int kCallTimeoutMs = 10000;
@@ -102,17 +100,18 @@ FprintdBiometrics::~FprintdBiometrics() {
         release(bus_, device_);
 }
 
-bool FprintdBiometrics::available() const {
-    if (!bus_.isConnected())
+// Runs on the main thread, which must not stall even when fprintd hangs: the caller's
+// deadline bounds both calls together.
+bool FprintdBiometrics::available(QDeadlineTimer budget) const {
+    if (!bus_.isConnected() || budget.hasExpired())
         return false;
-    const QDeadlineTimer budget(kAvailableBudgetMs);
     // Allowed to start fprintd: it leaves after a short idle time and is started on demand.
     // Should starting it take longer than the budget, this answer is "no" and a later one
     // "yes".
     const QDBusMessage device =
         bus_.call(QDBusMessage::createMethodCall(kService, kManagerPath, kManagerIface,
                                                  QStringLiteral("GetDefaultDevice")),
-                  QDBus::Block, kAvailableBudgetMs);
+                  QDBus::Block, int(budget.remainingTime()));
     if (failed(device))
         return false;
     const QString path = device.arguments().value(0).value<QDBusObjectPath>().path();

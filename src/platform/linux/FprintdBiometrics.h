@@ -25,7 +25,7 @@ class FprintdBiometrics final : public QObject, public Biometrics, protected QDB
 public:
     enum Code : int {
         /// `verify-no-match`: the finger was not recognised.
-        NoMatch = -1,
+        NoMatch = Biometrics::notRecognised,
         /// The reader is claimed by another program (`AlreadyInUse`).
         ClaimedElsewhere = -4,
         /// No reader; the reader was unplugged or reported `verify-disconnected`; fprintd left.
@@ -36,7 +36,7 @@ public:
         /// (each verification ends with one result), so the misreads are counted here and the
         /// password asked for after too many, as pam_fprintd falls back to it after its tries;
         /// the count then starts again.
-        LockedOut = -8,
+        LockedOut = Biometrics::lockedOut,
         /// `invalidate()` abandoned the request.
         Cancelled = -9,
         /// Anything else: `verify-unknown-error` (also how fprintd 1.94 ends a scan when the
@@ -50,7 +50,8 @@ public:
     explicit FprintdBiometrics(QDBusConnection systemBus, QObject* parent = nullptr);
     ~FprintdBiometrics() override;
 
-    bool available() const override;
+    using Biometrics::available;
+    bool available(QDeadlineTimer deadline) const override;
     void evaluate(const QString& reason, Reply reply) override;
     void invalidate() override;
 

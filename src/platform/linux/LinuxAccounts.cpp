@@ -45,29 +45,35 @@ LinuxAccounts::LinuxAccounts(QDBusConnection systemBus, QString home, int timeou
     : bus_(std::move(systemBus)), home_(home.isEmpty() ? QDir::homePath() : std::move(home)),
       timeoutMs_(timeoutMs) {}
 
-std::optional<QString> LinuxAccounts::accountPicturePath() const {
+std::optional<QString> LinuxAccounts::accountPicturePath(QDeadlineTimer deadline) const {
     if (auto face = usablePicture(home_ + QStringLiteral("/.face")))
         return face;
-    return accountsServiceIcon();
+    return accountsServiceIcon(deadline);
 }
 
-std::optional<QString> LinuxAccounts::accountsServiceIcon() const {
-    if (!bus_.isConnected())
+// Each call waits at most timeoutMs, and both together no longer than the caller allows.
+int LinuxAccounts::wait(const QDeadlineTimer& deadline) const {
+    const qint64 left = deadline.remainingTime();
+    return int(left < 0 ? timeoutMs_ : qMin<qint64>(left, timeoutMs_));
+}
+
+std::optional<QString> LinuxAccounts::accountsServiceIcon(QDeadlineTimer deadline) const {
+    if (!bus_.isConnected() || deadline.hasExpired())
         return std::nullopt;
     QDBusMessage find =
         QDBusMessage::createMethodCall(kService, QStringLiteral("/org/freedesktop/Accounts"),
                                        kService, QStringLiteral("FindUserById"));
     find << qint64(getuid());
-    const QDBusMessage user = bus_.call(find, QDBus::Block, timeoutMs_);
+    const QDBusMessage user = bus_.call(find, QDBus::Block, wait(deadline));
     if (user.type() != QDBusMessage::ReplyMessage || user.arguments().isEmpty())
         return std::nullopt;
     const QString path = qvariant_cast<QDBusObjectPath>(user.arguments().constFirst()).path();
-    if (path.isEmpty())
+    if (path.isEmpty() || deadline.hasExpired())
         return std::nullopt;
     QDBusMessage get = QDBusMessage::createMethodCall(
         kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.Accounts.User") << QStringLiteral("IconFile");
-    const QDBusMessage icon = bus_.call(get, QDBus::Block, timeoutMs_);
+    const QDBusMessage icon = bus_.call(get, QDBus::Block, wait(deadline));
     if (icon.type() != QDBusMessage::ReplyMessage || icon.arguments().isEmpty())
         return std::nullopt;
     return usablePicture(

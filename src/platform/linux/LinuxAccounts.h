@@ -14,12 +14,14 @@ public:
     explicit LinuxAccounts(QDBusConnection systemBus = QDBusConnection::systemBus(),
                            QString home = {}, int timeoutMs = 120);
 
-    std::optional<QString> accountPicturePath() const override;
+    using Accounts::accountPicturePath;
+    std::optional<QString> accountPicturePath(QDeadlineTimer deadline) const override;
     QString fullUserName() const override;
     QString shortUserName() const override;
 
 private:
-    std::optional<QString> accountsServiceIcon() const;
+    std::optional<QString> accountsServiceIcon(QDeadlineTimer deadline) const;
+    int wait(const QDeadlineTimer& deadline) const;
 
     QDBusConnection bus_;
     QString home_;

@@ -47,9 +47,10 @@ quint32 LinuxPowerAssertions::nextId() {
     return lastId_;
 }
 
-std::optional<quint32> LinuxPowerAssertions::create(Type type, const QString& name) {
+std::optional<quint32> LinuxPowerAssertions::create(Type type, const QString& name,
+                                                    QDeadlineTimer callerDeadline) {
     const quint32 id = nextId();
-    const QDeadlineTimer deadline(budgetMs_);
+    const QDeadlineTimer deadline = qMin(QDeadlineTimer(budgetMs_), callerDeadline);
     std::vector<Chain>& chains = chainsFor(type);
     // Ask everybody at once so that one slow service costs the budget once, not per service.
     for (const Chain& chain : chains)

@@ -34,10 +34,12 @@ public:
     static std::unique_ptr<LinuxPowerAssertions>
     forDesktop(QDBusConnection systemBus, QDBusConnection sessionBus, bool xFallback = true);
 
-    std::optional<quint32> create(Type type, const QString& name) override;
+    using PowerAssertions::create;
+    std::optional<quint32> create(Type type, const QString& name, QDeadlineTimer deadline) override;
     void release(quint32 id) override;
 
-    /// The longest a create() waits for the services; 200 ms unless changed.
+    /// The longest a create() waits for the services, whatever the caller's deadline;
+    /// 200 ms unless changed.
     void setBudget(int milliseconds) { budgetMs_ = milliseconds; }
 
 private:

@@ -10,10 +10,11 @@ bool QtInputGrab::grab(QWindow* window) {
         window_ = window;
         keyboard_ = pointer_ = false;
     }
-    if (!keyboard_)
-        keyboard_ = window->setKeyboardGrabEnabled(true);
-    if (!pointer_)
-        pointer_ = window->setMouseGrabEnabled(true);
+    // Asked again even when we think we hold it: the server drops a grab without a word
+    // when its window is unmapped or the grab-breaking keys are pressed, and taking a
+    // grab we still hold costs one round trip.
+    keyboard_ = window->setKeyboardGrabEnabled(true);
+    pointer_ = window->setMouseGrabEnabled(true);
     return keyboard_ && pointer_;
 }
 

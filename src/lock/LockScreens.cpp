@@ -1,0 +1,258 @@
+#include "lock/LockScreens.h"
+
+#include "diag/Diag.h"
+#include "lock/LockWindow.h"
+#include "platform/ApplicationServices.h"
+#include "platform/InputGrab.h"
+#include "platform/ObscuredWindows.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace brelwick {
+namespace {
+
+constexpr int kRetiredWindowMs = 1000;
+
+} // namespace
+
+LockScreens::LockScreens(Services services, QObject* parent) : QObject(parent), s_(services) {
+    s_.obscured.setHandler([this](quint64) { onObscured(); });
+}
+
+LockScreens::~LockScreens() {
+    s_.obscured.setHandler({});
+    if (active_)
+        s_.input.release();
+    stopObserving();
+    qDeleteAll(windows_);
+    for (const QPointer<LockWindow>& w : std::as_const(retired_))
+        delete w.data();
+}
+
+LockWindow* LockScreens::keyWindow() const {
+    for (LockWindow* w : windows_)
+        if (target_ && w->isAncestorOf(target_))
+            return w;
+    return nullptr;
+}
+
+LockWindow* LockScreens::cover() {
+    if (!active_) {
+        active_ = true;
+        grabRefusalLogged_ = false;
+        grabTries_ = 0;
+        observeScreens();
+    }
+    const QList<LockWindow*> old = std::exchange(windows_, {});
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* mainScreen = QGuiApplication::primaryScreen();
+    if (!mainScreen && !screens.isEmpty())
+        mainScreen = screens.first();
+    const auto raise = debugOverlay_ ? LockWindow::Raise::never : LockWindow::Raise::overAll;
+
+    mainWindow_ = nullptr;
+    for (QScreen* screen : screens) {
+        auto* window = new LockWindow(screen, raise);
+        window->installEventFilter(this);
+        windows_.append(window);
+        if (screen == mainScreen && !mainWindow_)
+            mainWindow_ = window;
+    }
+    // The main screen's window last: it carries the field and stays on top of ours.
+    for (LockWindow* window : std::as_const(windows_))
+        if (window != mainWindow_)
+            window->orderFrontRegardless();
+    if (mainWindow_)
+        mainWindow_->orderFrontRegardless();
+    grabInput();
+    for (LockWindow* window : std::as_const(windows_))
+        s_.obscured.watch(window->winId());
+    retire(old);
+    return mainWindow_;
+}
+
+void LockScreens::clear() {
+    active_ = false;
+    if (grabRetry_)
+        grabRetry_->stop();
+    stopObserving();
+    s_.input.release();
+    for (LockWindow* w : std::as_const(windows_)) {
+        w->hide();
+        w->deleteLater(); // we may be inside one of its key events
+    }
+    windows_.clear();
+    mainWindow_ = nullptr;
+}
+
+void LockScreens::retire(const QList<LockWindow*>& old) {
+    // Keys already on their way to an old window still belong in the field, so the old
+    // windows stay, hidden, for a moment and hand on what reaches them.
+    for (LockWindow* w : old) {
+        w->hide();
+        retired_.append(w);
+        QTimer::singleShot(kRetiredWindowMs, w, [this, w] {
+            retired_.removeAll(w);
+            w->deleteLater();
+        });
+    }
+}
+
+bool LockScreens::eventFilter(QObject* watched, QEvent* event) {
+    // A key that reaches a window without the field (focus on another screen's window for
+    // a moment, or a window being replaced) belongs in the field. The window holding the
+    // field only sees keys the field passed up (Return), which must not come back.
+    const auto type = event->type();
+    auto* window = qobject_cast<LockWindow*>(watched);
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && active_ && window && target_ &&
+        !window->isAncestorOf(target_)) {
+        QCoreApplication::sendEvent(target_, event);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void LockScreens::grabInput() {
+    if (debugOverlay_ || !active_)
+        return;
+    LockWindow* target = keyWindow();
+    if (!target)
+        target = mainWindow_ ? mainWindow_ : windows_.value(0);
+    if (!target || s_.input.grab(target->windowHandle())) {
+        if (grabRetry_)
+            grabRetry_->stop();
+        return;
+    }
+    if (!grabRefusalLogged_) {
+        grabRefusalLogged_ = true;
+        Diag::log(QStringLiteral("입력 잡기 실패: 다른 프로그램이 키보드나 포인터를 잡고 있음"));
+    }
+    // Another client holds a grab for a moment (a menu, a key chord): try again soon,
+    // then on every tick.
+    if (!grabRetry_) {
+        grabRetry_ = new QTimer(this);
+        grabRetry_->setInterval(kGrabRetryMs);
+        connect(grabRetry_, &QTimer::timeout, this, [this] {
+            if (++grabTries_ >= kGrabRetryTries)
+                grabRetry_->stop();
+            grabInput();
+        });
+    }
+    if (!grabRetry_->isActive() && grabTries_ < kGrabRetryTries)
+        grabRetry_->start();
+}
+
+QList<quint64> LockScreens::stackOrder() const {
+    QList<quint64> order;
+    const LockWindow* top = keyWindow() ? keyWindow() : mainWindow_;
+    for (const LockWindow* w : windows_)
+        if (w != top && w->internalWinId())
+            order << w->internalWinId();
+    if (top && top->internalWinId())
+        order << top->internalWinId();
+    return order;
+}
+
+void LockScreens::onObscured() {
+    // Our own restacking hides our windows from each other (mirrored screens) and an
+    // attacker may raise a thousand times a second: one look per turn, a few per second.
+    if (!active_ || debugOverlay_ || restackQueued_)
+        return;
+    restackQueued_ = true;
+    const qint64 wait =
+        sinceRestack_.isValid() ? std::max<qint64>(0, kRestackGapMs - sinceRestack_.elapsed()) : 0;
+    QTimer::singleShot(int(wait), this, [this] {
+        restackQueued_ = false;
+        restackIfCovered();
+    });
+}
+
+void LockScreens::restackIfCovered() {
+    if (!active_ || debugOverlay_)
+        return;
+    const QList<quint64> order = stackOrder();
+    if (!s_.obscured.coveredByOthers(order))
+        return;
+    s_.obscured.raise(order);
+    sinceRestack_.restart();
+}
+
+void LockScreens::repair() {
+    if (!active_)
+        return;
+    if (!debugOverlay_) {
+        for (LockWindow* w : std::as_const(windows_)) {
+            if (!w->internalWinId() || !w->isVisible())
+                continue;
+            const auto state = s_.obscured.state(w->internalWinId());
+            const QRect wanted = w->nativeGeometry();
+            if (state && (!state->mapped || (!wanted.isEmpty() && state->geometry != wanted)))
+                s_.obscured.restore(w->internalWinId(), wanted);
+        }
+    }
+    // Taken again every time: another client may have broken it (an unmapped window, the
+    // server's grab-breaking keys), and the server says nothing when that happens.
+    grabInput();
+    restackIfCovered();
+}
+
+void LockScreens::refocus() {
+    if (!active_)
+        return;
+    if (!s_.app.isActive())
+        s_.app.activateIgnoringOtherApps();
+    LockWindow* window = keyWindow();
+    if (window && !window->isKeyWindow()) {
+        window->makeKeyAndOrderFront();
+        if (target_)
+            target_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void LockScreens::scheduleScreensChanged() {
+    // Attaching one display sends several signals; rebuild once, one turn later.
+    if (rebuildQueued_)
+        return;
+    rebuildQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildQueued_ = false;
+            if (active_)
+                Q_EMIT screensChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void LockScreens::watchScreen(QScreen* screen) {
+    screenConnections_.append(
+        connect(screen, &QScreen::geometryChanged, this, &LockScreens::scheduleScreensChanged));
+}
+
+void LockScreens::observeScreens() {
+    auto* app = qGuiApp;
+    screenConnections_.append(connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* s) {
+        watchScreen(s);
+        scheduleScreensChanged();
+    }));
+    screenConnections_.append(
+        connect(app, &QGuiApplication::screenRemoved, this, &LockScreens::scheduleScreensChanged));
+    screenConnections_.append(connect(app, &QGuiApplication::primaryScreenChanged, this,
+                                      &LockScreens::scheduleScreensChanged));
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+}
+
+void LockScreens::stopObserving() {
+    for (const auto& c : std::as_const(screenConnections_))
+        disconnect(c);
+    screenConnections_.clear();
+}
+
+} // namespace brelwick

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+class QScreen;
+class QTimer;
+
+namespace brelwick {
+
+class ApplicationServices;
+class InputGrab;
+class LockWindow;
+class ObscuredWindows;
+
+/// The lock's windows among the screens and the other clients' windows: one per screen,
+/// stacked in one order of our own (the window with the field on top), raised only when a
+/// window that is not ours covers one of them, put back when another client unmaps, moves
+/// or ungrabs them, and rebuilt when the screens change.
+class LockScreens final : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        ApplicationServices& app;
+        InputGrab& input;
+        ObscuredWindows& obscured;
+    };
+    /// Restacks come at most this often, however fast other windows rise.
+    static constexpr int kRestackGapMs = 200;
+    /// A grab held elsewhere is tried again this often, this many times, before the tick.
+    static constexpr int kGrabRetryMs = 10;
+    static constexpr int kGrabRetryTries = 50;
+
+    explicit LockScreens(Services services, QObject* parent = nullptr);
+    ~LockScreens() override;
+
+    /// Windows below all others and no input grabs.
+    void setDebugOverlay(bool on) { debugOverlay_ = on; }
+    bool debugOverlay() const { return debugOverlay_; }
+    /// Where every key typed into one of the windows belongs (the password field).
+    void setFocusTarget(QWidget* target) { target_ = target; }
+
+    /// Covers every screen with a new window and takes the input on the main screen's;
+    /// the old windows go only then, so input is never free. The first call also starts
+    /// watching the screens and the stacking. Returns the main screen's window.
+    LockWindow* cover();
+    /// Drops every window, gives the input back and stops watching.
+    void clear();
+    bool active() const { return active_; }
+
+    const QList<LockWindow*>& windows() const { return windows_; }
+    /// The window that holds the focus target; null while none does.
+    LockWindow* keyWindow() const;
+
+    /// Takes the input (again) on the key window; retried soon while another client holds it.
+    void grabInput();
+    /// Puts back what other clients undid: every window mapped at its screen's geometry, the
+    /// grabs held, ours above the others.
+    void repair();
+    /// Makes the window that holds the target key again when it lost that.
+    void refocus();
+
+Q_SIGNALS:
+    /// The screens changed; several changes of one event-loop turn make one signal.
+    void screensChanged();
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void retire(const QList<LockWindow*>& old);
+    QList<quint64> stackOrder() const;
+    void onObscured();
+    void restackIfCovered();
+    void observeScreens();
+    void stopObserving();
+    void scheduleScreensChanged();
+    void watchScreen(QScreen* screen);
+
+    Services s_;
+    QList<LockWindow*> windows_;
+    QList<QPointer<LockWindow>> retired_;
+    QPointer<QWidget> target_;
+    LockWindow* mainWindow_ = nullptr;
+    bool debugOverlay_ = false;
+    bool active_ = false;
+    bool rebuildQueued_ = false;
+    bool restackQueued_ = false;
+    bool grabRefusalLogged_ = false;
+    int grabTries_ = 0;
+    QTimer* grabRetry_ = nullptr;
+    QElapsedTimer sinceRestack_;
+    QList<QMetaObject::Connection> screenConnections_;
+};
+
+} // namespace brelwick
