@@ -109,7 +109,7 @@ void Agent::launch(bool launchedAtLogin) {
                            this);
     registerHotKeys();
 
-    if (s_.lock.passwords.hasPassword()) {
+    if (hasUsablePassword()) {
         if (!launchedAtLogin_)
             openSettings();
         return;

@@ -102,6 +102,8 @@ public:
 
 private:
     void onUnlock();
+    /// A valid password record exists; a damaged one is set aside first.
+    bool hasUsablePassword() const;
     /// Prompts for the password; false when the program is ending.
     bool promptPassword(bool initial);
 

@@ -10,8 +10,16 @@
 
 namespace brelwick {
 
+bool Agent::hasUsablePassword() const {
+    const PasswordStore::RecordState state = s_.lock.passwords.recordState();
+    // A record nobody could unlock with is kept aside; the user sets a new password.
+    if (state == PasswordStore::RecordState::Damaged)
+        s_.lock.passwords.setAsideDamaged();
+    return state == PasswordStore::RecordState::Valid;
+}
+
 void Agent::lockNow() {
-    if (!s_.lock.passwords.hasPassword()) {
+    if (!hasUsablePassword()) {
         promptPassword(true);
         return;
     }

@@ -1,6 +1,5 @@
 #include "app/CommandLine.h"
 
-#include "diag/Diag.h"
 #include "password/PasswordStore.h"
 #include "platform/SecretPrompt.h"
 
@@ -64,9 +63,7 @@ std::optional<int> refuseLock(QTextStream& out, const PasswordStore& store) {
     case PasswordStore::RecordState::Damaged:
         break;
     }
-    const auto movedTo = store.moveDamagedAside();
-    Diag::log(movedTo ? QStringLiteral("비밀번호 파일 손상, 옮겨 둠: ") + *movedTo
-                      : QStringLiteral("비밀번호 파일 손상, 옮기지 못함: ") + store.fileURL());
+    store.setAsideDamaged();
     out << kDamagedRecord << Qt::endl;
     return 1;
 }

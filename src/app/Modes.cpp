@@ -161,7 +161,7 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
 
     DesktopServices desktop;
     const PasswordStore store;
-    const LockLook look(Prefs::shared());
+    const LockLook look(Prefs::shared(), {}, desktop.look);
     AgentDesktop extras;
     Agent agent({desktop.forLock(store, Prefs::shared(), look), Prefs::shared(),
                  AwakeState::shared(), extras.sources, extras.alerts, extras.sounds,

@@ -1,5 +1,7 @@
 #include "password/PasswordStore.h"
 
+#include "diag/Diag.h"
+
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
@@ -117,6 +119,12 @@ std::optional<QString> PasswordStore::moveDamagedAside() const {
         0)
         return std::nullopt;
     return target;
+}
+
+void PasswordStore::setAsideDamaged() const {
+    const auto movedTo = moveDamagedAside();
+    Diag::log(movedTo ? QStringLiteral("비밀번호 파일 손상, 옮겨 둠: ") + *movedTo
+                      : QStringLiteral("비밀번호 파일 손상, 옮기지 못함: ") + fileURL());
 }
 
 void PasswordStore::removeStaleTemporaries() const {

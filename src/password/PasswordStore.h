@@ -44,6 +44,8 @@ public:
     /// Renames a damaged record to password.json.damaged-<UTC time>, never deleting it.
     /// Returns the new path, or nothing when it could not be moved.
     std::optional<QString> moveDamagedAside() const;
+    /// moveDamagedAside(), and one log line that says where the record went.
+    void setAsideDamaged() const;
     /// Removes temporary files of a save that was killed halfway; skipped while another
     /// process is saving.
     void removeStaleTemporaries() const;

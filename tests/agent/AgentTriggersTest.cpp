@@ -2,6 +2,8 @@
 #include "agent/LockTriggers.h"
 #include "settings/SettingsWindowController.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 
 namespace brelwick::test {
@@ -66,6 +68,24 @@ TEST_F(AgentTriggers, AwakeHotKeyToggles) {
     EXPECT_TRUE(awake.active());
     hotKeys.press(2);
     EXPECT_FALSE(awake.active());
+}
+
+TEST_F(AgentTriggers, ADamagedRecordAsksForANewPasswordAndIsKeptAside) {
+    launched();
+    QFile record(passwords.fileURL());
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    record.write(R"({"salt":"AAAA","hash":"AAAA","rounds":0})");
+    record.close();
+    entry.modes.clear();
+    entry.then(PasswordEntry::Answer{QStringLiteral("새로운 비번"), QStringLiteral("새로운 비번")});
+    hotKeys.press(1);
+    EXPECT_FALSE(agent->controller().isLocked());
+    EXPECT_EQ(entry.modes, QList<bool>{true});
+    EXPECT_EQ(passwords.recordState(), PasswordStore::RecordState::Valid);
+    const QStringList kept =
+        QDir(dir.path()).entryList({QStringLiteral("password.json.damaged-*")});
+    EXPECT_EQ(kept.size(), 1);
+    EXPECT_TRUE(logLines().filter(QStringLiteral("비밀번호 파일 손상, 옮겨 둠: ")).size() == 1);
 }
 
 TEST_F(AgentTriggers, CornerTimerFollowsTheSetting) {
