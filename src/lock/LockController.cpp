@@ -48,7 +48,6 @@ std::future<QList<QImage>> decodeWallpapers(QList<LockLook::WallpaperSource> sou
         return std::async(std::launch::deferred, work);
     }
 }
-}
 
 } // namespace
 
