@@ -158,7 +158,7 @@ void LockController::coverScreens() {
             return sources[g.first()].picture == sources[i].picture;
         });
         if (same == groups.end())
-            groups.append({i});
+            groups.append(QList<qsizetype>{i});
         else
             same->append(i);
     }
