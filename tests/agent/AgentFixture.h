@@ -81,6 +81,8 @@ protected:
     void unlockWith(const QString& text) {
         agent->controller().field()->setText(text);
         agent->controller().submit();
+        // The password is checked off the main thread.
+        ASSERT_TRUE(eventually([this] { return !agent->controller().checking(); }));
     }
 
     /// Diagnostic log lines without their time stamps.

@@ -4,6 +4,7 @@
 notification daemon, and a second start asking the first for its settings window."""
 
 import base64
+import base64
 import json
 import os
 import re
@@ -46,12 +47,13 @@ def shortcut(key_code, mods):
 
 
 def store_password():
-    """The agent only asks whether a record exists; the lock is not raised here."""
+    """A well-formed record; the lock is not raised here, so no password matches it."""
     folder = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick")
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "password.json")
     with open(path, "w", encoding="utf-8") as f:
-        json.dump({"salt": "AAAA", "hash": "AAAA", "rounds": 1}, f)
+        json.dump({"salt": base64.b64encode(bytes(16)).decode(),
+                   "hash": base64.b64encode(bytes(32)).decode(), "rounds": 1}, f)
     os.chmod(path, 0o600)
 
 

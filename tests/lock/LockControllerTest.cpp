@@ -526,6 +526,7 @@ TEST_F(LockControllerTest, AnEndlessEntryStopsGrowingAndTheFieldStaysUsable) {
     QTest::keyClicks(c.field(), QString(4 * ClearSecureField::kMaxLength, QLatin1Char('a')));
     EXPECT_EQ(c.field()->text().size(), ClearSecureField::kMaxLength);
     QTest::keyClick(c.field(), Qt::Key_Return);
+    settle();
     EXPECT_EQ(c.failures(), 1);
     type(kRightPassword);
     EXPECT_EQ(unlocks, 1);
