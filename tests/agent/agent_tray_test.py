@@ -4,7 +4,6 @@
 notification daemon, and a second start asking the first for its settings window."""
 
 import base64
-import base64
 import json
 import os
 import re

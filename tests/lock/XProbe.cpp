@@ -248,6 +248,35 @@ int raiseLoop(Display* d, double seconds) {
     return 0;
 }
 
+// Grabs a combination such as "ctrl+alt+l" on the root window for SECONDS, as another
+// program's global shortcut would; prints "held" once the server granted it.
+int holdKey(Display* d, double seconds, const std::string& combination) {
+    unsigned modifiers = 0;
+    std::string rest = combination, key;
+    for (std::size_t plus; (plus = rest.find('+')) != std::string::npos;) {
+        const std::string part = rest.substr(0, plus);
+        rest = rest.substr(plus + 1);
+        modifiers |= part == "ctrl"    ? ControlMask
+                     : part == "alt"   ? Mod1Mask
+                     : part == "shift" ? ShiftMask
+                     : part == "super" ? Mod4Mask
+                                       : 0;
+    }
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(rest.c_str()));
+    static bool refused;
+    refused = false;
+    XSetErrorHandler([](Display*, XErrorEvent*) {
+        refused = true;
+        return 0;
+    });
+    XGrabKey(d, code, modifiers, DefaultRootWindow(d), True, GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    std::printf("%s\n", refused ? "refused" : "held");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return refused ? 1 : 0;
+}
+
 // Holds the keyboard for SECONDS, then lets it go and prints whether it had it.
 int holdKeyboard(Display* d, double seconds) {
     const int status =
@@ -265,7 +294,7 @@ int usage() {
     std::fprintf(stderr, "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
                          "raise-over SECONDS | wait-grab SECONDS | wait-ungrab SECONDS |\n"
                          "       lock-window-ids | count-restacks SECONDS | raise-loop SECONDS |\n"
-                         "       hold-keyboard SECONDS |\n"
+                         "       hold-keyboard SECONDS | hold-key SECONDS COMBINATION |\n"
                          "       time-lock SECONDS X,Y[;X,Y] (--trigger FIFO | -- CMD...)\n");
     return 2;
 }
@@ -299,6 +328,10 @@ int main(int argc, char** argv) {
         countRestacks(d, seconds);
     } else if (command == "raise-loop") {
         raiseLoop(d, seconds);
+    } else if (command == "hold-key" && argc > 3) {
+        const int status = holdKey(d, seconds, argv[3]);
+        XCloseDisplay(d);
+        return status;
     } else if (command == "hold-keyboard") {
         const int status = holdKeyboard(d, seconds);
         XCloseDisplay(d);

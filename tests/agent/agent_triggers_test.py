@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The agent binary on the test's X display and a bus of its own: the lock hot key and the
+hot corner raise the lock (the keyboard is then held), a pointer passing through the corner
+does not, and a combination another client holds is refused with its log line."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from agent_tray_test import shortcut, store_password, wait_until, write_settings  # noqa: E402
+
+BIN = os.environ["BRELWICK_BIN"]
+SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
+XPROBE = os.environ["XPROBE"]
+CONTROL, OPTION = 0x1000, 0x800
+KEY_L = 37
+
+
+def log_lines():
+    path = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [line.rstrip("\n")[21:] for line in f]
+    except FileNotFoundError:
+        return []
+
+
+def keyboard_held():
+    out = subprocess.run([XPROBE, "grab-keyboard"], capture_output=True, text=True).stdout
+    return out.strip() == "AlreadyGrabbed"
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+class AgentTriggers(unittest.TestCase):
+    def setUp(self):
+        log = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
+        if os.path.exists(log):
+            os.remove(log)
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--config-file=" + SOURCE + "/tests/dbus/session.conf",
+             "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.procs = [daemon]
+        address = daemon.stdout.readline().strip()
+        daemon.stdout.close()
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address,
+                        DBUS_SYSTEM_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb")
+        store_password()
+        xdotool("mousemove", "500", "400")
+
+    def tearDown(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        self.assertTrue(wait_until(lambda: not keyboard_held(), 10))
+
+    def start_agent(self, settings):
+        write_settings(settings)
+        agent = subprocess.Popen([BIN, "agent", "--login-item"], env=self.env,
+                                 stdout=subprocess.DEVNULL)
+        self.procs.append(agent)
+        self.assertTrue(wait_until(lambda: any(l.startswith("시작") for l in log_lines())))
+        return agent
+
+    def test_the_lock_hot_key_locks_from_anywhere(self):
+        self.start_agent({"lockKey": shortcut(KEY_L, CONTROL | OPTION), "idleMinutes": 0})
+        time.sleep(0.5)  # the hot keys are registered right after the start line
+        xdotool("key", "ctrl+alt+l")
+        self.assertTrue(wait_until(keyboard_held), "no lock after the hot key")
+        lines = log_lines()
+        self.assertIn("잠금 원인: 단축키", lines)
+        self.assertEqual(lines[lines.index("잠금 원인: 단축키") + 1], "잠금")
+
+    def test_a_combination_held_elsewhere_is_refused_and_said(self):
+        holder = subprocess.Popen([XPROBE, "hold-key", "30", "ctrl+alt+l"],
+                                  stdout=subprocess.PIPE, text=True)
+        self.procs.append(holder)
+        self.assertEqual(holder.stdout.readline().strip(), "held")
+        self.start_agent({"lockKey": shortcut(KEY_L, CONTROL | OPTION), "idleMinutes": 0})
+        self.assertTrue(wait_until(lambda: "단축키 등록 실패 1: -9878" in log_lines()),
+                        "\n".join(log_lines()))
+
+    def test_the_hot_corner_locks_after_a_rest_but_not_in_passing(self):
+        self.start_agent({"hotCorner": 1, "idleMinutes": 0})
+        xdotool("mousemove", "0", "0")
+        time.sleep(0.2)
+        xdotool("mousemove", "500", "400")
+        time.sleep(1.0)
+        self.assertFalse(keyboard_held(), "passing through the corner locked")
+        xdotool("mousemove", "1", "1")
+        self.assertTrue(wait_until(keyboard_held, 5), "resting in the corner did not lock")
+        self.assertIn("잠금 원인: 핫 코너", log_lines())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
