@@ -4,6 +4,7 @@ and resident memory, against a bare QSystemTrayIcon program and the caffeine tra
 (Debian package "caffeine", installed by hand: it is a peer of this bench only). Each runs
 alone on a private bus with a StatusNotifierWatcher, so all export their icon the same way."""
 
+import base64
 import json
 import os
 import shutil
@@ -72,18 +73,19 @@ def watch(pid, span):
     return switches, cpu, rss
 
 
-def measure(name, args):
+def measure(name, args, settings=None):
     home = tempfile.mkdtemp(prefix="brelwick-idle.")
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config",
                XDG_DATA_HOME=home + "/data", XDG_STATE_HOME=home + "/state",
                XDG_CACHE_HOME=home + "/cache", QT_QPA_PLATFORM="xcb")
     os.makedirs(home + "/data/brelwick")
     with open(home + "/data/brelwick/password.json", "w", encoding="utf-8") as f:
-        json.dump({"salt": "AAAA", "hash": "AAAA", "rounds": 1}, f)
+        json.dump({"salt": base64.b64encode(bytes(16)).decode(),
+                   "hash": base64.b64encode(bytes(32)).decode(), "rounds": 1}, f)
     os.makedirs(home + "/config/brelwick")
     # Default settings but the idle lock, which the goal takes as off.
     with open(home + "/config/brelwick/defaults.json", "w", encoding="utf-8") as f:
-        json.dump({"idleMinutes": 0}, f)
+        json.dump(settings or {"idleMinutes": 0}, f)
     daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + source + "/tests/dbus/session.conf",
                                "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
                               stderr=subprocess.DEVNULL, text=True)
@@ -114,6 +116,12 @@ def measure(name, args):
 results = {}
 results["brelwick"] = measure("brelwick", [os.path.join(build, "src/app/brelwick"), "agent",
                                            "--login-item"])
+# The hot corner's check runs four times a second, and only while a corner is set.
+corner = measure("+ corner", [os.path.join(build, "src/app/brelwick"), "agent", "--login-item"],
+                 {"idleMinutes": 0, "hotCorner": 1})
+if results["brelwick"] and corner:
+    print(f"hot corner adds {corner[0] - results['brelwick'][0]:.1f} wakeups/min "
+          f"(goal <= 240) and {corner[1] - results['brelwick'][1]:.2f} ms CPU/min (goal <= 20)")
 results["bare tray"] = measure("bare tray", [os.path.join(build, "bench/bench_bare_tray")])
 caffeine = shutil.which("caffeine-indicator")
 if caffeine:
