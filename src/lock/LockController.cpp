@@ -39,6 +39,21 @@ int timeoutMs(double seconds) {
     return ms >= double(INT_MAX) ? INT_MAX : int(ms);
 }
 
+// The indices of sources, grouped by the picture they show, in order of first showing.
+QList<QList<qsizetype>> byPicture(const QList<LockLook::WallpaperSource>& sources) {
+    QList<QList<qsizetype>> groups;
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        auto same = std::find_if(groups.begin(), groups.end(), [&](const QList<qsizetype>& g) {
+            return sources[g.first()].picture == sources[i].picture;
+        });
+        if (same == groups.end())
+            groups.append(QList<qsizetype>{i});
+        else
+            same->append(i);
+    }
+    return groups;
+}
+
 // Decoding is pure work on values read on this thread: the helper never touches a screen.
 std::future<QList<QImage>> decodeWallpapers(QList<LockLook::WallpaperSource> sources) {
     auto work = [sources = std::move(sources)] { return LockLook::wallpapers(sources); };
@@ -152,16 +167,7 @@ void LockController::coverScreens() {
     QList<LockLook::WallpaperSource> sources;
     for (LockWindow* window : windows)
         sources << s_.look.wallpaperSource(window->lockScreen());
-    QList<QList<qsizetype>> groups;
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        auto same = std::find_if(groups.begin(), groups.end(), [&](const QList<qsizetype>& g) {
-            return sources[g.first()].picture == sources[i].picture;
-        });
-        if (same == groups.end())
-            groups.append(QList<qsizetype>{i});
-        else
-            same->append(i);
-    }
+    const QList<QList<qsizetype>> groups = byPicture(sources);
     auto sourcesOf = [&sources](const QList<qsizetype>& group) {
         QList<LockLook::WallpaperSource> list;
         for (const qsizetype i : group)
