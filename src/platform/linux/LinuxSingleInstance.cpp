@@ -16,7 +16,7 @@ const QString kPath = QStringLiteral("/com/tarvenox/brelwick");
 const QString kInterface = QStringLiteral("com.tarvenox.brelwick");
 const QString kMember = QStringLiteral("open");
 
-// RequestName's flag and answers (D-Bus specification).
+// RequestName's flag and answers, as the bus defines them.
 constexpr uint kDoNotQueue = 4;
 constexpr uint kPrimaryOwner = 1;
 constexpr uint kAlreadyOwner = 4;
