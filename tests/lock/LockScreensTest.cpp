@@ -1,0 +1,161 @@
+#include "LockControllerFixture.h"
+#include "lock/LockPrompt.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+namespace brelwick::test {
+namespace {
+
+// The lock's windows against the screens and the other clients of the X server.
+using LockScreensTest = LockControllerFixture;
+
+TEST_F(LockScreensTest, SeveralScreenSignalsRebuildOnceKeepingTheTextAndResettingTheMessage) {
+    auto& c = make();
+    c.lock();
+    const auto before = c.windows();
+    const auto watchedBefore = obscured.watched.size();
+    c.field()->setText(QStringLiteral("half typ"));
+    type(QStringLiteral("wrong"));
+    c.field()->setText(QStringLiteral("half typ"));
+    ASSERT_EQ(message(), LockPrompt::prompt());
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    Q_EMIT qGuiApp->primaryScreenChanged(screen);
+    Q_EMIT screen->geometryChanged(screen->geometry());
+    Q_EMIT screen->geometryChanged(screen->geometry());
+    EXPECT_EQ(c.windows(), before); // nothing yet: one turn of the event loop later
+    QCoreApplication::processEvents();
+
+    EXPECT_NE(c.windows(), before);
+    EXPECT_EQ(obscured.watched.size(), watchedBefore * 2); // exactly one rebuild
+    EXPECT_EQ(c.field()->text(), QStringLiteral("half typ"));
+    EXPECT_EQ(message(), QStringLiteral("brelwick 암호를 입력하세요"));
+    EXPECT_EQ(c.failures(), 1);
+    EXPECT_TRUE(c.keyWindow()->isAncestorOf(c.field()));
+    EXPECT_EQ(input.window, c.keyWindow()->windowHandle());
+
+    type(kRightPassword);
+    Q_EMIT screen->geometryChanged(screen->geometry());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(c.windows().isEmpty()); // no longer observed once unlocked
+}
+
+TEST_F(LockScreensTest, AScreenChangeCancelsAPendingFingerprintRequest) {
+    prefs.setTouchID(true);
+    biometrics.isAvailable = true;
+    auto& c = make();
+    c.lock();
+    c.tryTouchID();
+    ASSERT_TRUE(c.bioBusy());
+    c.screensChanged();
+    EXPECT_FALSE(c.bioBusy());
+    EXPECT_EQ(biometrics.invalidations, 1);
+    for (LockWindow* w : c.windows())
+        EXPECT_EQ(w->raisePolicy(), LockWindow::Raise::overAll);
+}
+
+TEST_F(LockScreensTest, AGrabHeldElsewhereIsRetriedUntilItIsOurs) {
+    input.refuse = true;
+    auto& c = make();
+    c.lock();
+    EXPECT_TRUE(c.isLocked());
+    EXPECT_FALSE(input.held());
+    const int attempts = input.attempts;
+    input.refuse = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return input.held(); }, 5000));
+    EXPECT_GT(input.attempts, attempts);
+}
+
+TEST_F(LockScreensTest, TheDebugOverlayStaysBelowAndTakesNoInput) {
+    auto& c = make();
+    c.setDebugOverlay(true);
+    c.lock();
+    EXPECT_EQ(input.attempts, 0);
+    for (LockWindow* w : c.windows()) {
+        EXPECT_EQ(w->raisePolicy(), LockWindow::Raise::never);
+        EXPECT_FALSE(w->keepsOnTop());
+        EXPECT_FALSE(w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint));
+        EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnBottomHint));
+    }
+}
+
+TEST_F(LockScreensTest, KeysReachingAWindowWithoutTheFieldLandInTheField) {
+    auto& c = make();
+    c.lock();
+    LockWindow* before = c.keyWindow();
+    c.screensChanged(); // `before` is being replaced, and keys may still be on their way to it
+    ASSERT_NE(c.keyWindow(), before);
+    QTest::keyClicks(before, QStringLiteral("abc"));
+    EXPECT_EQ(c.field()->text(), QStringLiteral("abc"));
+    QTest::keyClick(before, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(c.failures(), 1); // submitted once, not again on its way back up
+}
+
+TEST_F(LockScreensTest, ObscuredNoticesRestackOncePerTurnAndOnlyOverOthersWindows) {
+    auto& c = make();
+    c.lock();
+    QCoreApplication::processEvents();
+    obscured.raises.clear();
+    const quint64 first = c.windows().first()->internalWinId();
+
+    // Our own windows covering each other (mirrored screens) restack nothing.
+    for (int i = 0; i < 100; ++i)
+        obscured.report(first, false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(obscured.raises.isEmpty());
+
+    // A flood from another client's window: one restack, ours in one order, the field's
+    // window on top.
+    for (int i = 0; i < 1000; ++i)
+        obscured.report(first);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(obscured.raises.size(), 1);
+    EXPECT_EQ(obscured.raises.first().size(), c.windows().size());
+    EXPECT_EQ(obscured.raises.first().last(), c.keyWindow()->internalWinId());
+
+    // A window risen again right after waits for the gap, then is covered again.
+    obscured.report(first);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(obscured.raises.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return obscured.raises.size() == 2; }, 2000));
+}
+
+TEST_F(LockScreensTest, TheTickPutsBackWhatOtherClientsUndid) {
+    auto& c = make();
+    c.lock();
+    LockWindow* window = c.windows().first();
+    const quint64 id = window->internalWinId();
+    const QRect home = window->nativeGeometry();
+    const struct {
+        const char* name;
+        ObscuredWindows::State state;
+    } cases[] = {
+        {"unmapped", {false, home}},
+        {"moved", {true, home.translated(300, 200)}},
+        {"shrunk", {true, QRect(home.topLeft(), QSize(10, 10))}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        obscured.restored.clear();
+        obscured.states[id] = row.state;
+        // The server let go of the grab without a word.
+        input.window = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !obscured.restored.isEmpty(); }, 3000));
+        EXPECT_EQ(obscured.restored, QList<quint64>{id});
+        EXPECT_EQ(obscured.states[id].geometry, home);
+        EXPECT_TRUE(obscured.states[id].mapped);
+        EXPECT_TRUE(input.held());
+    }
+    // Left alone when nothing is wrong.
+    obscured.restored.clear();
+    QTest::qWait(1200);
+    EXPECT_TRUE(obscured.restored.isEmpty());
+}
+
+} // namespace
+} // namespace brelwick::test
