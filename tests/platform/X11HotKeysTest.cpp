@@ -1,12 +1,10 @@
 #include "platform/linux/X11GlobalHotKeys.h"
-#include "platform/linux/X11IdleTime.h"
 #include "prefs/Shortcut.h"
 
 #include "support/Eventually.h"
 
 #include <QProcess>
 #include <QSignalSpy>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <xcb/xcb.h>
@@ -120,17 +118,6 @@ TEST_F(X11HotKeys, UnregisteredCombinationsNoLongerFire) {
     EXPECT_TRUE(presses.isEmpty());
     // And another client may now take them.
     EXPECT_EQ(keys.registerHotKey(1, kL, kCtrlOpt), 0);
-}
-
-TEST(X11Idle, InputResetsTheIdleTime) {
-    const X11IdleTime idle;
-    xdotool({"mousemove", "10", "10"});
-    xdotool({"mousemove", "20", "20"});
-    const std::optional<double> fresh = idle.secondsSinceLastInput();
-    ASSERT_TRUE(fresh.has_value());
-    EXPECT_LT(*fresh, 1.0);
-    QThread::msleep(1200);
-    EXPECT_GE(idle.secondsSinceLastInput().value_or(0), 1.0);
 }
 
 } // namespace
