@@ -4,6 +4,7 @@
 #include "agent/AwakeState.h"
 #include "agent/HotKeys.h"
 #include "agent/LockTriggers.h"
+#include "agent/ProblemReport.h"
 #include "agent/StatusIcon.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
@@ -181,7 +182,8 @@ void Agent::quit() {
 }
 
 void Agent::reportProblem() {
-    // The problem report arrives with the diagnostics; until then the item does nothing.
+    brelwick::reportProblem(ReportFacts::gather(s_.prefs, s_.awake), s_.supportAddress, s_.mail,
+                            s_.links);
 }
 
 void Agent::openWebsite() {
@@ -197,6 +199,8 @@ void Agent::openSettings() {
     }
     if (!settings_) {
         settings_ = std::make_unique<SettingsWindowController>();
+        settings_->general = {&s_.loginItems, s_.website, [this] { openWebsite(); },
+                              [this] { reportProblem(); }};
         fillMainMenu(*settings_->window()->menuBar());
         QPointer<Agent> self(this);
         settings_->onClose = [self] {

@@ -21,6 +21,8 @@ class GlobalHotKeys;
 class HotKeys;
 class IdleTime;
 class LockTriggers;
+class LoginItems;
+class MailCompose;
 class Pointer;
 class AwakeState;
 class Notifications;
@@ -46,7 +48,11 @@ struct AgentServices {
     const IdleTime& idle;
     const Pointer& pointer;
     GlobalHotKeys& hotKeys;
+    LoginItems& loginItems;
+    MailCompose& mail;
     QUrl website;
+    /// Where problem reports go.
+    QString supportAddress;
 };
 
 /// The running tray agent: owns the tray icon, the one lock controller, its own power

@@ -111,4 +111,19 @@ inline const QString closeItem = QStringLiteral("닫기");
 inline const QString helpMenu = QStringLiteral("도움말");
 inline const QString websiteItem = QStringLiteral("brelwick 웹사이트");
 
+// Problem report
+inline const QString reportLog = QStringLiteral("문제 알리기 열림");
+inline const QString reportSubject = QStringLiteral("[brelwick 문의] ");
+inline const QString reportOpening =
+    QStringLiteral("어떤 문제가 있었는지 적어 주세요:\n\n\n\n"
+                   "---- 아래는 자동으로 넣은 정보예요 (지워도 돼요) ----\n");
+inline const QString reportRecent = QStringLiteral("\n\n최근 기록:\n");
+inline const QString reportScreens = QStringLiteral("), 화면 %1개");
+inline const QString reportIdle = QStringLiteral("\n자동 잠금 %1분, 잠자기 방지 ");
+inline const QString reportOn = QStringLiteral("켜짐");
+inline const QString reportOff = QStringLiteral("꺼짐");
+inline const QString reportKeys = QStringLiteral(", 단축키 ");
+inline const QString reportNoKey = QStringLiteral("없음");
+inline const QString reportCorner = QStringLiteral(", 핫 코너 %1, 왼쪽 클릭 %2");
+
 } // namespace brelwick::AgentTexts

@@ -10,8 +10,11 @@
 #include "platform/linux/SysfsPowerSources.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11IdleTime.h"
+#include "platform/linux/XdgAutostart.h"
+#include "platform/linux/XdgEmail.h"
 #include "settings/PasswordEntryDialog.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 
 namespace brelwick {
@@ -28,6 +31,8 @@ struct AgentDesktop {
     X11IdleTime idle;
     QtPointer pointer;
     X11GlobalHotKeys hotKeys;
+    XdgAutostart loginItems{QCoreApplication::applicationFilePath()};
+    XdgEmail mail;
 };
 
 } // namespace brelwick

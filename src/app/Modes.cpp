@@ -166,7 +166,8 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
     Agent agent({desktop.forLock(store, Prefs::shared(), look), Prefs::shared(),
                  AwakeState::shared(), extras.sources, extras.alerts, extras.sounds,
                  extras.notifications, extras.links, extras.passwordEntry, extras.idle,
-                 extras.pointer, extras.hotKeys, QUrl(QStringLiteral(BRELWICK_WEBSITE))});
+                 extras.pointer, extras.hotKeys, extras.loginItems, extras.mail,
+                 QUrl(QStringLiteral(BRELWICK_WEBSITE)), QStringLiteral(BRELWICK_SUPPORT_EMAIL)});
     agent.controller().setDebugOverlay(kLockDebug);
     QObject::connect(&instance, &SingleInstance::openRequested, &agent, &Agent::openSettings);
     instance.listen();

@@ -1,5 +1,6 @@
 #include "settings/SettingsWindowController.h"
 
+#include "settings/GeneralPane.h"
 #include "settings/PaneHeader.h"
 #include "settings/SymbolIcon.h"
 
@@ -91,6 +92,8 @@ void SettingsWindowController::select(Tab tab) {
 }
 
 QWidget* SettingsWindowController::buildPane(Tab tab) {
+    if (tab == Tab::general)
+        return new GeneralPane(general);
     // The panes' sections arrive with their own work; each shows its header already.
     auto* pane = new QWidget;
     auto* column = new QVBoxLayout(pane);
@@ -98,9 +101,7 @@ QWidget* SettingsWindowController::buildPane(Tab tab) {
     PaneHeader* header = nullptr;
     switch (tab) {
     case Tab::general:
-        header = new PaneHeader(SettingsTexts::generalHeader, QStringLiteral("gearshape.fill"),
-                                QColor(0x8e, 0x8e, 0x93), pane);
-        break;
+        Q_UNREACHABLE();
     case Tab::awake:
         header = new PaneHeader(SettingsTexts::awakeHeader, QStringLiteral("eye"),
                                 QColor(0x00, 0x7a, 0xff), pane);

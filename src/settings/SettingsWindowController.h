@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/GeneralPane.h"
 #include "settings/Tab.h"
 
 #include <QObject>
@@ -30,6 +31,9 @@ public:
     Tab selected() const { return selected_; }
     QWidget* pane() const { return pane_; }
     QAction* toolbarItem(Tab tab) const;
+
+    /// What the general pane reaches, read each time its tab is selected.
+    GeneralPaneContext general;
 
     /// Runs once at each close, after the window has been hidden.
     std::function<void()> onClose;

@@ -66,8 +66,9 @@ protected:
             AgentServices{LockServices{clock, app, frontmost, input, obscured, power, biometrics,
                                        passwords, prefs, look},
                           prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts,
-                          sounds, notes, links, entry, idle, pointer, hotKeys,
-                          QUrl(QStringLiteral("https://brelwick.example"))});
+                          sounds, notes, links, entry, idle, pointer, hotKeys, loginItems, mail,
+                          QUrl(QStringLiteral("https://brelwick.example")),
+                          QStringLiteral("help@brelwick.example")});
         return *agent;
     }
 
@@ -123,6 +124,8 @@ protected:
     FakeIdleTime idle;
     FakePointer pointer;
     FakeGlobalHotKeys hotKeys;
+    FakeLoginItems loginItems;
+    FakeMailCompose mail;
     std::unique_ptr<Agent> agent;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/Alerts.h"
+#include "platform/LoginItems.h"
+#include "platform/MailCompose.h"
 #include "platform/Notifications.h"
 #include "platform/Sounds.h"
 #include "platform/WebLinks.h"
@@ -51,6 +53,43 @@ class FakeWebLinks final : public WebLinks {
 public:
     void openURL(const QUrl& url) override { opened << url; }
     QList<QUrl> opened;
+};
+
+/// The session's login record as a flag; a refusal makes the next change fail.
+class FakeLoginItems final : public LoginItems {
+public:
+    bool enabled() const override { return state; }
+    bool enable(QString* error) override { return change(true, error); }
+    bool disable(QString* error) override { return change(false, error); }
+    bool state = false;
+    bool refuse = false;
+    QStringList calls;
+
+private:
+    bool change(bool on, QString* error) {
+        calls << (on ? QStringLiteral("enable") : QStringLiteral("disable"));
+        if (refuse) {
+            *error = QStringLiteral("refused");
+            return false;
+        }
+        state = on;
+        return true;
+    }
+};
+
+/// Keeps each draft; answers as told, and fails later when told to.
+class FakeMailCompose final : public MailCompose {
+public:
+    bool compose(const MailDraft& draft, std::function<void()> failed) override {
+        drafts.push_back(draft);
+        if (failsLater)
+            later = std::move(failed);
+        return available;
+    }
+    bool available = true;
+    bool failsLater = false;
+    std::function<void()> later;
+    QList<MailDraft> drafts;
 };
 
 /// Answers the password dialog from a queue; an empty queue cancels.
