@@ -10,6 +10,7 @@
 #include "password/PasswordStore.h"
 #include "platform/ApplicationServices.h"
 #include "platform/Clock.h"
+#include "platform/TrayHosts.h"
 #include "platform/WebLinks.h"
 #include "prefs/Prefs.h"
 #include "settings/PasswordDialog.h"
@@ -60,7 +61,9 @@ void Agent::launch(bool launchedAtLogin) {
     icon_ = new StatusIcon([this](QMenu& menu) { fillStatusMenu(menu); }, this);
     connect(icon_, &StatusIcon::clicked, this, &Agent::statusClicked);
     icon_->show();
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    if (s_.trays.available())
+        icon_->attachTray();
+    else
         qCInfo(lcAgent) << "no tray on this desktop yet: the settings window is the way in";
 
     QPointer<Agent> self(this);
@@ -133,6 +136,10 @@ void Agent::refresh() {
 }
 
 void Agent::tick() {
+    if (icon_ && !icon_->hasTray() && s_.trays.available()) {
+        qCInfo(lcAgent) << "a tray appeared: the icon goes into it";
+        icon_->attachTray();
+    }
     keepAwake_.tick();
     if (triggers_)
         triggers_->idleTick();

@@ -32,6 +32,7 @@ class Prefs;
 class SettingsWindowController;
 class Sounds;
 class StatusIcon;
+class TrayHosts;
 class WebLinks;
 
 /// What the agent reaches of the desktop; all outlive the agent.
@@ -50,6 +51,7 @@ struct AgentServices {
     GlobalHotKeys& hotKeys;
     LoginItems& loginItems;
     MailCompose& mail;
+    const TrayHosts& trays;
     QUrl website;
     /// Where problem reports go.
     QString supportAddress;

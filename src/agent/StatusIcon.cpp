@@ -17,7 +17,7 @@ const std::vector<double> StatusIcon::kClosing{0.8, 0.55, 0.3, 0.1, 0.0};
 
 StatusIcon::StatusIcon(std::function<void(QMenu&)> fillMenu, QObject* parent)
     : QObject(parent), fillMenu_(std::move(fillMenu)), menu_(new QMenu),
-      tray_(new QSystemTrayIcon(this)), animTimer_(new QTimer(this)) {
+      animTimer_(new QTimer(this)) {
     // The tray and the status notifier host both open this menu; it is filled when it opens,
     // so titles and checks are those of that moment.
     connect(menu_, &QMenu::aboutToShow, this, [this] {
@@ -27,11 +27,6 @@ StatusIcon::StatusIcon(std::function<void(QMenu&)> fillMenu, QObject* parent)
         menu_->clear();
         if (fillMenu_)
             fillMenu_(*menu_);
-    });
-    tray_->setContextMenu(menu_);
-    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-        if (r == QSystemTrayIcon::Trigger)
-            Q_EMIT clicked();
     });
     setSteady(0.0);
     animTimer_->setInterval(kFrameMs);
@@ -56,14 +51,32 @@ QIcon StatusIcon::iconImage(double t) {
     return icon;
 }
 
+void StatusIcon::attachTray() {
+    if (tray_)
+        return;
+    tray_ = new QSystemTrayIcon(icon_, this);
+    tray_->setToolTip(toolTip_);
+    tray_->setContextMenu(menu_);
+    connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::Trigger)
+            Q_EMIT clicked();
+    });
+    if (shown_)
+        tray_->show();
+}
+
 void StatusIcon::show() {
-    tray_->show();
+    shown_ = true;
+    if (tray_)
+        tray_->show();
 }
 
 void StatusIcon::setFrame(double t) {
     shownT_ = t;
     steadyShown_ = -1;
-    tray_->setIcon(iconImage(t));
+    icon_ = iconImage(t);
+    if (tray_)
+        tray_->setIcon(icon_);
 }
 
 void StatusIcon::setSteady(double t) {
@@ -74,7 +87,10 @@ void StatusIcon::setSteady(double t) {
 }
 
 void StatusIcon::setToolTip(const QString& text) {
-    if (tray_->toolTip() != text)
+    if (toolTip_ == text)
+        return;
+    toolTip_ = text;
+    if (tray_)
         tray_->setToolTip(text);
 }
 

@@ -29,6 +29,10 @@ public:
     /// The mark at openness t, at 1x and 2x, in the panel's text colour.
     static QIcon iconImage(double t);
 
+    /// Puts the icon into the panel's tray. Made only once a tray exists: the desktop's
+    /// tray protocol is chosen when the first tray icon is made, and never again.
+    void attachTray();
+    bool hasTray() const { return tray_ != nullptr; }
     void show();
     /// Shows the steady picture unless an animation is running.
     void setSteady(double t);
@@ -43,6 +47,7 @@ public:
     void showMenu();
     QMenu* menu() const { return menu_; }
     QSystemTrayIcon* tray() const { return tray_; }
+    QString toolTip() const { return toolTip_; }
 
 Q_SIGNALS:
     /// A left click (or the host's activation) reached the icon.
@@ -53,7 +58,10 @@ private:
 
     std::function<void(QMenu&)> fillMenu_;
     QMenu* menu_;
-    QSystemTrayIcon* tray_;
+    QSystemTrayIcon* tray_ = nullptr;
+    QIcon icon_;
+    QString toolTip_;
+    bool shown_ = false;
     QTimer* animTimer_;
     std::vector<double> frames_;
     std::size_t frame_ = 0;

@@ -5,6 +5,7 @@
 #include "platform/linux/CanberraSounds.h"
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopWebLinks.h"
+#include "platform/linux/LinuxTrayHosts.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtPointer.h"
 #include "platform/linux/SysfsPowerSources.h"
@@ -33,6 +34,7 @@ struct AgentDesktop {
     X11GlobalHotKeys hotKeys;
     XdgAutostart loginItems{QCoreApplication::applicationFilePath()};
     XdgEmail mail;
+    LinuxTrayHosts trays;
 };
 
 } // namespace brelwick

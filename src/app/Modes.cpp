@@ -166,7 +166,7 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
     Agent agent({desktop.forLock(store, Prefs::shared(), look), Prefs::shared(),
                  AwakeState::shared(), extras.sources, extras.alerts, extras.sounds,
                  extras.notifications, extras.links, extras.passwordEntry, extras.idle,
-                 extras.pointer, extras.hotKeys, extras.loginItems, extras.mail,
+                 extras.pointer, extras.hotKeys, extras.loginItems, extras.mail, extras.trays,
                  QUrl(QStringLiteral(BRELWICK_WEBSITE)), QStringLiteral(BRELWICK_SUPPORT_EMAIL)});
     agent.controller().setDebugOverlay(kLockDebug);
     QObject::connect(&instance, &SingleInstance::openRequested, &agent, &Agent::openSettings);

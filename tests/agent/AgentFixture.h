@@ -67,7 +67,7 @@ protected:
                                        passwords, prefs, look},
                           prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts,
                           sounds, notes, links, entry, idle, pointer, hotKeys, loginItems, mail,
-                          QUrl(QStringLiteral("https://brelwick.example")),
+                          trays, QUrl(QStringLiteral("https://brelwick.example")),
                           QStringLiteral("help@brelwick.example")});
         return *agent;
     }
@@ -126,6 +126,7 @@ protected:
     FakeGlobalHotKeys hotKeys;
     FakeLoginItems loginItems;
     FakeMailCompose mail;
+    FakeTrayHosts trays;
     std::unique_ptr<Agent> agent;
 };
 

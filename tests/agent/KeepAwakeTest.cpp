@@ -43,7 +43,7 @@ TEST_F(KeepAwakeTest, OpenEnded) {
     EXPECT_FALSE(awake.until());
     EXPECT_EQ(notes.posted.last(),
               QStringLiteral("깨어 있기 켜짐 | 끌 때까지 Mac이 잠들지 않아요."));
-    EXPECT_EQ(agent->statusIcon()->tray()->toolTip(),
+    EXPECT_EQ(agent->statusIcon()->toolTip(),
               QStringLiteral("brelwick · 잠자기 방지 끌 때까지 계속 깨어 있어요"));
     EXPECT_TRUE(logLines().contains(QStringLiteral("잠자기 방지 켜짐 (무제한)")));
 }
@@ -96,7 +96,7 @@ TEST_F(KeepAwakeTest, TickEndsATimedKeepAwake) {
     clock.advance(15 * 60 - 1);
     agent->tick();
     EXPECT_TRUE(awake.active());
-    EXPECT_EQ(agent->statusIcon()->tray()->toolTip(),
+    EXPECT_EQ(agent->statusIcon()->toolTip(),
               QStringLiteral("brelwick · 잠자기 방지 1분 남음"));
     clock.advance(1);
     agent->tick();
@@ -105,7 +105,7 @@ TEST_F(KeepAwakeTest, TickEndsATimedKeepAwake) {
               QStringLiteral("깨어 있기가 끝났어요 | 정한 시간이 지나 이제 Mac이 평소처럼 잠들 수 "
                              "있어요."));
     EXPECT_EQ(notes.posted.size(), 2);
-    EXPECT_EQ(agent->statusIcon()->tray()->toolTip(), QStringLiteral("brelwick"));
+    EXPECT_EQ(agent->statusIcon()->toolTip(), QStringLiteral("brelwick"));
 }
 
 TEST_F(KeepAwakeTest, TickBatteryGuardStops) {

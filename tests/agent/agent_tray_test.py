@@ -102,13 +102,16 @@ class AgentOnABus(unittest.TestCase):
 
     def start_agent(self, *args):
         self.agent = self.spawn([BIN, "agent", *args])
+        self.wait_for_item(15.0)
+
+    def wait_for_item(self, seconds):
         watcher = self.bus.get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
 
         def items():
             return watcher.Get("org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems",
                                dbus_interface=dbus.PROPERTIES_IFACE)
 
-        self.assertTrue(wait_until(lambda: len(items()) > 0), "no StatusNotifierItem")
+        self.assertTrue(wait_until(lambda: len(items()) > 0, seconds), "no StatusNotifierItem")
         self.service = str(items()[0])
         self.item = self.bus.get_object(self.service, "/StatusNotifierItem")
 
@@ -245,6 +248,22 @@ class AgentOnABus(unittest.TestCase):
             self.menu(timeout=2.0)
         finally:
             server.send_signal(signal.SIGCONT)
+
+    def test_a_tray_that_appears_after_the_agent_gets_the_icon(self):
+        write_settings({"sound": False, "idleMinutes": 0})
+        watcher = [p for p in self.procs if "sni_watcher" in " ".join(p.args)][0]
+        watcher.kill()
+        watcher.wait()
+        self.assertTrue(wait_until(
+            lambda: not self.bus.name_has_owner("org.kde.StatusNotifierWatcher")))
+        agent = self.spawn([BIN, "agent", "--login-item"])
+        time.sleep(1.0)
+        self.assertIsNone(agent.poll())
+        self.spawn([PY, SOURCE + "/tests/dbus/sni_watcher.py"], "org.kde.StatusNotifierWatcher")
+        # The agent looks again at its next tick, every five seconds.
+        self.wait_for_item(15.0)
+        self.assertEqual(str(self.prop("ToolTip")[2]), "brelwick")
+        self.assertIn("brelwick 종료", self.menu()[1])
 
 
 if __name__ == "__main__":

@@ -78,6 +78,19 @@ class AgentTriggers(unittest.TestCase):
         self.assertIn("잠금 원인: 단축키", lines)
         self.assertEqual(lines[lines.index("잠금 원인: 단축키") + 1], "잠금")
 
+    def test_the_session_bus_going_away_leaves_the_agent_and_its_lock(self):
+        agent = self.start_agent({"lockKey": shortcut(KEY_L, CONTROL | OPTION),
+                                  "idleMinutes": 0})
+        time.sleep(0.5)
+        bus = self.procs[0]
+        bus.kill()
+        bus.wait()
+        time.sleep(1.0)
+        self.assertIsNone(agent.poll(), "the agent ended with the bus")
+        xdotool("key", "ctrl+alt+l")
+        self.assertTrue(wait_until(keyboard_held), "no lock after the bus went away")
+        self.assertIn("잠금", log_lines())
+
     def test_a_combination_held_elsewhere_is_refused_and_said(self):
         holder = subprocess.Popen([XPROBE, "hold-key", "30", "ctrl+alt+l"],
                                   stdout=subprocess.PIPE, text=True)

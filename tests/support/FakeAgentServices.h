@@ -5,6 +5,7 @@
 #include "platform/MailCompose.h"
 #include "platform/Notifications.h"
 #include "platform/Sounds.h"
+#include "platform/TrayHosts.h"
 #include "platform/WebLinks.h"
 #include "settings/PasswordDialog.h"
 
@@ -90,6 +91,12 @@ public:
     bool failsLater = false;
     std::function<void()> later;
     QList<MailDraft> drafts;
+};
+
+class FakeTrayHosts final : public TrayHosts {
+public:
+    bool available() const override { return present; }
+    bool present = true;
 };
 
 /// Answers the password dialog from a queue; an empty queue cancels.
