@@ -196,7 +196,7 @@ void Agent::openSettings() {
         return;
     }
     if (!settings_) {
-        settings_ = std::make_unique<SettingsWindowController>();
+        settings_ = std::make_unique<SettingsWindowController>(paneServices());
         fillMainMenu(*settings_->window()->menuBar());
         QPointer<Agent> self(this);
         settings_->onClose = [self] {

@@ -4,6 +4,7 @@
 #include "agent/Notifier.h"
 #include "lock/LockController.h"
 #include "power/SleepBlocker.h"
+#include "prefs/Shortcut.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,7 +29,9 @@ class PasswordEntry;
 class PowerSources;
 class Prefs;
 class SettingsWindowController;
+class ShortcutRecorderModel;
 class Sounds;
+struct PaneServices;
 class StatusIcon;
 class WebLinks;
 
@@ -47,6 +50,9 @@ struct AgentServices {
     const Pointer& pointer;
     GlobalHotKeys& hotKeys;
     QUrl website;
+    /// The process's two recorders: the lock shortcut's and the keep-awake shortcut's.
+    ShortcutRecorderModel& lockRecorder;
+    ShortcutRecorderModel& awakeRecorder;
 };
 
 /// The running tray agent: owns the tray icon, the one lock controller, its own power
@@ -70,6 +76,8 @@ public:
     void tick();
     /// Registers the lock and keep-awake shortcuts afresh: the ids the desktop refused.
     QList<quint32> registerHotKeys();
+    /// Stores a recorded shortcut (none clears it) unless it is taken; an alert says by what.
+    void applyShortcut(std::optional<Shortcut> candidate, bool lock);
 
     void statusClicked();
     void toggleAwake() { keepAwake_.toggleAwake(); }
@@ -106,6 +114,10 @@ private:
     bool hasUsablePassword() const;
     /// Prompts for the password; false when the program is ending.
     bool promptPassword(bool initial);
+    /// What the settings panes observe and ask of the running agent.
+    PaneServices paneServices();
+    /// With the beep; a sheet on the settings window when it is on screen.
+    void showShortcutAlert(const QString& title, const QString& text);
 
     AgentServices s_;
     LockController controller_;

@@ -1,5 +1,7 @@
 #include "settings/SettingsWindowController.h"
 
+#include "settings/AwakePane.h"
+#include "settings/LockPane.h"
 #include "settings/PaneHeader.h"
 #include "settings/SymbolIcon.h"
 
@@ -32,8 +34,10 @@ protected:
 
 } // namespace
 
-SettingsWindowController::SettingsWindowController(QObject* parent)
-    : QObject(parent), window_(new SettingsWindow), toolbar_(new QToolBar) {
+SettingsWindowController::SettingsWindowController(std::optional<PaneServices> panes,
+                                                   QObject* parent)
+    : QObject(parent), panes_(std::move(panes)), window_(new SettingsWindow),
+      toolbar_(new QToolBar) {
     auto* w = static_cast<SettingsWindow*>(window_);
     w->onClosed = [this] { closed(); };
     window_->setWindowTitle(SettingsTexts::windowTitle);
@@ -91,6 +95,10 @@ void SettingsWindowController::select(Tab tab) {
 }
 
 QWidget* SettingsWindowController::buildPane(Tab tab) {
+    if (panes_ && tab == Tab::awake)
+        return new AwakePane(*panes_);
+    if (panes_ && tab == Tab::lock)
+        return new LockPane(*panes_);
     // The panes' sections arrive with their own work; each shows its header already.
     auto* pane = new QWidget;
     auto* column = new QVBoxLayout(pane);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "settings/PaneServices.h"
 #include "settings/Tab.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMainWindow;
@@ -21,8 +23,10 @@ public:
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 600;
 
-    /// Builds the window on the awake tab, centred; it is not shown.
-    explicit SettingsWindowController(QObject* parent = nullptr);
+    /// Builds the window on the awake tab, centred; it is not shown. Without panes the tabs
+    /// show only their headers.
+    explicit SettingsWindowController(std::optional<PaneServices> panes = std::nullopt,
+                                      QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
     QMainWindow* window() const { return window_; }
@@ -47,6 +51,7 @@ private:
     QWidget* buildPane(Tab tab);
     void closed();
 
+    std::optional<PaneServices> panes_;
     QMainWindow* window_;
     QToolBar* toolbar_;
     QPointer<QWidget> pane_;

@@ -23,6 +23,7 @@
 #include "password/PasswordStore.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
+#include "prefs/ShortcutRecorderModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -62,12 +63,12 @@ protected:
     }
 
     Agent& make() {
-        agent = std::make_unique<Agent>(
-            AgentServices{LockServices{clock, app, frontmost, input, obscured, power, biometrics,
-                                       passwords, prefs, look},
-                          prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts,
-                          sounds, notes, links, entry, idle, pointer, hotKeys,
-                          QUrl(QStringLiteral("https://brelwick.example"))});
+        agent = std::make_unique<Agent>(AgentServices{
+            LockServices{clock, app, frontmost, input, obscured, power, biometrics, passwords,
+                         prefs, look},
+            prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts, sounds, notes,
+            links, entry, idle, pointer, hotKeys, QUrl(QStringLiteral("https://brelwick.example")),
+            lockRecorder, awakeRecorder});
         return *agent;
     }
 
@@ -123,7 +124,15 @@ protected:
     FakeIdleTime idle;
     FakePointer pointer;
     FakeGlobalHotKeys hotKeys;
+    ShortcutRecorderModel lockRecorder{prefs, sounds, registerThroughAgent};
+    ShortcutRecorderModel awakeRecorder{prefs, sounds, registerThroughAgent};
     std::unique_ptr<Agent> agent;
+
+private:
+    static void registerThroughAgent() {
+        if (Agent* running = Agent::current())
+            running->registerHotKeys();
+    }
 };
 
 } // namespace brelwick::test
