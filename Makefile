@@ -70,6 +70,8 @@ demo: build
 	$(call demo_preview,home-mac,lock-mac.png,--wallpaper $(DEMO)/wallpaper.ppm --generic-avatar)
 	$(call demo_preview,home,lock-classic.png,--wallpaper $(DEMO)/wallpaper.ppm)
 	$(call demo_preview,home,lock-no-wallpaper.png,--wallpaper $(DEMO)/no-such-picture.jpg)
+	env -u DISPLAY -u WAYLAND_DISPLAY HOME=$(CURDIR)/$(DEMO)/home LANGUAGE=ko LANG=ko_KR.UTF-8 \
+	XDG_RUNTIME_DIR=$(CURDIR)/$(DEMO)/run $(BUILD)/tools/panes/brelwick-pane-shots $(DEMO)
 
 demo_preview = env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME \
 	-u XDG_STATE_HOME HOME=$(CURDIR)/$(DEMO)/$(1) QT_QPA_PLATFORM=offscreen LANGUAGE=ko \

@@ -24,8 +24,8 @@ PaneForm::PaneForm(QWidget* parent) : QScrollArea(parent), body_(new QWidget) {
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     column_ = new QVBoxLayout(body_);
-    column_->setContentsMargins(20, 16, 20, 16);
-    column_->setSpacing(6);
+    column_->setContentsMargins(20, 8, 20, 8);
+    column_->setSpacing(4);
     column_->addStretch(1);
     setWidget(body_);
 }
@@ -34,7 +34,7 @@ void PaneForm::beginSection(QWidget* header) {
     const int at = column_->count() - 1; // before the stretch
     int next = at;
     if (card_)
-        column_->insertSpacing(next++, 10);
+        column_->insertSpacing(next++, 6);
     if (header)
         column_->insertWidget(next++, header);
     card_ = new QFrame(body_);
@@ -43,15 +43,15 @@ void PaneForm::beginSection(QWidget* header) {
         "QFrame#section { background: palette(base); border: 1px solid palette(midlight);"
         " border-radius: 8px; } QFrame#rowSeparator { color: palette(midlight); }"));
     rows_ = new QVBoxLayout(card_);
-    rows_->setContentsMargins(12, 6, 12, 6);
-    rows_->setSpacing(6);
+    rows_->setContentsMargins(12, 4, 12, 4);
+    rows_->setSpacing(4);
     column_->insertWidget(next, card_);
 }
 
 QWidget* PaneForm::addRow(const QString& label, QWidget* control) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 2, 0, 2);
+    line->setContentsMargins(0, 0, 0, 0);
     auto* text = new QLabel(label, row);
     text->setTextFormat(Qt::PlainText);
     text->setBuddy(control);
@@ -67,7 +67,7 @@ QWidget* PaneForm::addRow(QWidget* row) {
     auto* placed = new QWidget(card_);
     auto* stack = new QVBoxLayout(placed);
     stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(6);
+    stack->setSpacing(4);
     if (rows_->count() > 0)
         stack->addWidget(separator(placed));
     stack->addWidget(row);

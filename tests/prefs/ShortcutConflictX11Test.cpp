@@ -58,16 +58,15 @@ TEST(ShortcutConflictX11, ACombinationAnotherProgramHoldsIsRefusedAndTheOldOneWo
 
     OtherProgram other;
     ASSERT_TRUE(other.grab('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
-    const auto refusal = ShortcutConflicts::applyShortcut(prefs, kCtrlOptJ, true,
-                                                          [&] { return hotKeys.registerHotKeys(); });
+    const auto refusal = ShortcutConflicts::applyShortcut(
+        prefs, kCtrlOptJ, true, [&] { return hotKeys.registerHotKeys(); });
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->title, QStringLiteral("다른 앱이 쓰는 단축키예요"));
     EXPECT_EQ(prefs.lockKey(), kCtrlOptL);
     EXPECT_TRUE(Diag::recent(5).contains(QStringLiteral("단축키 등록 실패 1: -9878")));
 
     // The previous shortcut is held again and fires; the refused one is not ours.
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+alt+j", "ctrl+alt+l"}),
-              0);
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+alt+j", "ctrl+alt+l"}), 0);
     ASSERT_TRUE(eventually([&] { return presses.size() == 1; }));
     EXPECT_EQ(presses.first().at(0).toUInt(), 1u);
     keys.unregisterAll();
