@@ -172,6 +172,8 @@ void Agent::changePassword() {
 }
 
 bool Agent::promptPassword(bool initial) {
+    // The dialog's fields get the keys, not a recording left open behind it.
+    endRecordings();
     return brelwick::promptPassword(initial, s_.passwordEntry, s_.alerts, s_.lock.passwords,
                                     s_.lock.app);
 }

@@ -116,6 +116,8 @@ private:
     bool promptPassword(bool initial);
     /// What the settings panes observe and ask of the running agent.
     PaneServices paneServices();
+    /// Ends any shortcut recording, before something else needs the keyboard.
+    void endRecordings();
     /// With the beep; a sheet on the settings window when it is on screen.
     void showShortcutAlert(const QString& title, const QString& text);
 

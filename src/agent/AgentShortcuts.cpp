@@ -3,6 +3,7 @@
 #include "platform/Alerts.h"
 #include "platform/Sounds.h"
 #include "prefs/ShortcutConflicts.h"
+#include "prefs/ShortcutRecorderModel.h"
 #include "settings/PaneServices.h"
 #include "settings/SettingsWindowController.h"
 
@@ -15,6 +16,11 @@ void Agent::applyShortcut(std::optional<Shortcut> candidate, bool lock) {
                                                           [this] { return registerHotKeys(); });
     if (refusal)
         showShortcutAlert(refusal->title, refusal->text);
+}
+
+void Agent::endRecordings() {
+    s_.lockRecorder.stop();
+    s_.awakeRecorder.stop();
 }
 
 void Agent::showShortcutAlert(const QString& title, const QString& text) {
