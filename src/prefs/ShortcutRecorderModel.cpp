@@ -49,6 +49,10 @@ bool isModifierKey(int key) {
     }
 }
 
+// Recordings open in any model; the shared flag stays set until the last one ends, so
+// that a second field recording does not bring the hot keys back under the first.
+int openRecordings = 0;
+
 } // namespace
 
 /// Sees every key event of the application before any window does.
@@ -99,6 +103,8 @@ ShortcutRecorderModel::ShortcutRecorderModel(Prefs& prefs, Sounds& sounds,
 
 ShortcutRecorderModel::~ShortcutRecorderModel() {
     monitor_.reset();
+    if (recording_)
+        --openRecordings;
 }
 
 QString ShortcutRecorderModel::modifierSigns(Qt::KeyboardModifiers flags) {
@@ -119,6 +125,7 @@ void ShortcutRecorderModel::start(Deliver deliver) {
     stop();
     deliver_ = std::move(deliver);
     recording_ = true;
+    ++openRecordings;
     Q_EMIT recordingChanged(true);
     prefs_.setRecording(true);
     if (registerHotKeys_)
@@ -133,9 +140,10 @@ void ShortcutRecorderModel::stop() {
     if (!recording_)
         return;
     recording_ = false;
+    --openRecordings;
     deliver_ = {};
     Q_EMIT recordingChanged(false);
-    prefs_.setRecording(false);
+    prefs_.setRecording(openRecordings > 0);
     if (registerHotKeys_)
         registerHotKeys_();
 }

@@ -138,6 +138,17 @@ TEST_F(Recorder, StartingSuspendsTheHotKeysWhileTheFlagIsSet) {
     EXPECT_EQ(recordingAtRegistration, (QList<bool>{true, false}));
 }
 
+// The lock field left recording on its tab, then the keep-awake field started on the other.
+TEST_F(Recorder, TheHotKeysStaySuspendedUntilTheLastRecordingEnds) {
+    model.start({});
+    otherModel.start({});
+    otherModel.stop();
+    EXPECT_TRUE(model.recording());
+    EXPECT_TRUE(prefs.recording());
+    model.stop();
+    EXPECT_FALSE(prefs.recording());
+}
+
 TEST_F(Recorder, TheCapsuleShowsTheModifiersHeld) {
     record();
     EXPECT_EQ(capsule(), QStringLiteral("단축키 입력…"));
