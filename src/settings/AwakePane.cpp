@@ -107,7 +107,6 @@ void AwakePane::buildOptions(PaneForm& form) {
     line->addWidget(slider_);
     line->addWidget(duration_);
     form.addRow(SettingsTexts::defaultDuration, durationRow);
-    slider_->setAccessibleName(SettingsTexts::defaultDuration);
     showDuration(s_.prefs.awakeMinutes());
     connect(slider_, &QSlider::valueChanged, this,
             [this](int value) { s_.prefs.setAwakeMinutes(minutesAt(value)); });
