@@ -70,6 +70,8 @@ demo: build
 	$(call demo_preview,home-mac,lock-mac.png,--wallpaper $(DEMO)/wallpaper.ppm --generic-avatar)
 	$(call demo_preview,home,lock-classic.png,--wallpaper $(DEMO)/wallpaper.ppm)
 	$(call demo_preview,home,lock-no-wallpaper.png,--wallpaper $(DEMO)/no-such-picture.jpg)
+	env -u DISPLAY -u WAYLAND_DISPLAY HOME=$(CURDIR)/$(DEMO)/home LANGUAGE=ko LANG=ko_KR.UTF-8 \
+	XDG_RUNTIME_DIR=$(CURDIR)/$(DEMO)/run $(BUILD)/tools/panes/brelwick-pane-shots $(DEMO)
 
 demo_preview = env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_HOME \
 	-u XDG_STATE_HOME HOME=$(CURDIR)/$(DEMO)/$(1) QT_QPA_PLATFORM=offscreen LANGUAGE=ko \
@@ -77,10 +79,11 @@ demo_preview = env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_DATA_
 	DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
 	$(BUILD)/src/app/brelwick preview $(DEMO)/$(2) $(3) --time 9:41 --name "Mina Park"
 
-# The README's pictures: the demo's lock screens at half size.
+# The README's pictures: the demo's lock screens and keep-awake tab at half size.
 readme-images: demo
 	vipsthumbnail $(DEMO)/lock-classic.png --size 960x -o $(CURDIR)/docs/lock-classic.png
 	vipsthumbnail $(DEMO)/lock-mac.png --size 960x -o $(CURDIR)/docs/lock-mac.png
+	vipsthumbnail $(DEMO)/settings-awake.png --size 520x -o $(CURDIR)/docs/settings.png
 
 # `make install [PREFIX=/usr] [DESTDIR=/tmp/stage]`: the program, launcher entry, icons,
 # AppStream data and manual page below $(DESTDIR)$(PREFIX), stripped.

@@ -180,6 +180,8 @@ void Agent::changePassword() {
 }
 
 bool Agent::promptPassword(bool initial) {
+    // The dialog's fields get the keys, not a recording left open behind it.
+    endRecordings();
     return brelwick::promptPassword(initial, s_.passwordEntry, s_.alerts, s_.lock.passwords,
                                     s_.lock.app);
 }
@@ -205,7 +207,7 @@ void Agent::openSettings() {
         return;
     }
     if (!settings_) {
-        settings_ = std::make_unique<SettingsWindowController>();
+        settings_ = std::make_unique<SettingsWindowController>(paneServices());
         settings_->general = {&s_.loginItems, s_.website, [this] { openWebsite(); },
                               [this] { reportProblem(); }};
         fillMainMenu(*settings_->window()->menuBar());

@@ -4,6 +4,7 @@
 #include "agent/Notifier.h"
 #include "lock/LockController.h"
 #include "power/SleepBlocker.h"
+#include "prefs/Shortcut.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,7 +31,9 @@ class PasswordEntry;
 class PowerSources;
 class Prefs;
 class SettingsWindowController;
+class ShortcutRecorderModel;
 class Sounds;
+struct PaneServices;
 class StatusIcon;
 class TrayHosts;
 class WebLinks;
@@ -55,6 +58,9 @@ struct AgentServices {
     QUrl website;
     /// Where problem reports go.
     QString supportAddress;
+    /// The process's two recorders: the lock shortcut's and the keep-awake shortcut's.
+    ShortcutRecorderModel& lockRecorder;
+    ShortcutRecorderModel& awakeRecorder;
 };
 
 /// The running tray agent: owns the tray icon, the one lock controller, its own power
@@ -78,6 +84,8 @@ public:
     void tick();
     /// Registers the lock and keep-awake shortcuts afresh: the ids the desktop refused.
     QList<quint32> registerHotKeys();
+    /// Stores a recorded shortcut (none clears it) unless it is taken; an alert says by what.
+    void applyShortcut(std::optional<Shortcut> candidate, bool lock);
 
     void statusClicked();
     void toggleAwake() { keepAwake_.toggleAwake(); }
@@ -114,6 +122,12 @@ private:
     bool hasUsablePassword() const;
     /// Prompts for the password; false when the program is ending.
     bool promptPassword(bool initial);
+    /// What the settings panes observe and ask of the running agent.
+    PaneServices paneServices();
+    /// Ends any shortcut recording, before something else needs the keyboard.
+    void endRecordings();
+    /// With the beep; a sheet on the settings window when it is on screen.
+    void showShortcutAlert(const QString& title, const QString& text);
 
     AgentServices s_;
     LockController controller_;

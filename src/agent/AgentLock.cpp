@@ -23,6 +23,8 @@ void Agent::lockNow() {
         promptPassword(true);
         return;
     }
+    // An open recording would take every key typed into the password field.
+    endRecordings();
     reopenSettingsAfterUnlock_ = settings_ && settings_->window()->isVisible();
     if (settings_)
         settings_->window()->hide();

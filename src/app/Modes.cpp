@@ -17,6 +17,7 @@
 #include "platform/linux/UnixSignalWatcher.h"
 #include "platform/linux/X11Connection.h"
 #include "prefs/Prefs.h"
+#include "prefs/ShortcutRecorderModel.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -163,11 +164,19 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
     const PasswordStore store;
     const LockLook look(Prefs::shared(), {}, desktop.look);
     AgentDesktop extras;
+    // Recordings suspend the hot keys of whichever agent runs.
+    auto registerHotKeys = [] {
+        if (Agent* running = Agent::current())
+            running->registerHotKeys();
+    };
+    ShortcutRecorderModel lockRecorder(Prefs::shared(), extras.sounds, registerHotKeys);
+    ShortcutRecorderModel awakeRecorder(Prefs::shared(), extras.sounds, registerHotKeys);
     Agent agent({desktop.forLock(store, Prefs::shared(), look), Prefs::shared(),
                  AwakeState::shared(), extras.sources, extras.alerts, extras.sounds,
                  extras.notifications, extras.links, extras.passwordEntry, extras.idle,
                  extras.pointer, extras.hotKeys, extras.loginItems, extras.mail, extras.trays,
-                 QUrl(QStringLiteral(BRELWICK_WEBSITE)), QStringLiteral(BRELWICK_SUPPORT_EMAIL)});
+                 QUrl(QStringLiteral(BRELWICK_WEBSITE)), QStringLiteral(BRELWICK_SUPPORT_EMAIL),
+                 lockRecorder, awakeRecorder});
     agent.controller().setDebugOverlay(kLockDebug);
     QObject::connect(&instance, &SingleInstance::openRequested, &agent, &Agent::openSettings);
     instance.listen();

@@ -1,6 +1,8 @@
 #include "settings/SettingsWindowController.h"
 
 #include "settings/GeneralPane.h"
+#include "settings/AwakePane.h"
+#include "settings/LockPane.h"
 #include "settings/PaneHeader.h"
 #include "settings/SymbolIcon.h"
 
@@ -33,8 +35,10 @@ protected:
 
 } // namespace
 
-SettingsWindowController::SettingsWindowController(QObject* parent)
-    : QObject(parent), window_(new SettingsWindow), toolbar_(new QToolBar) {
+SettingsWindowController::SettingsWindowController(std::optional<PaneServices> panes,
+                                                   QObject* parent)
+    : QObject(parent), panes_(std::move(panes)), window_(new SettingsWindow),
+      toolbar_(new QToolBar) {
     auto* w = static_cast<SettingsWindow*>(window_);
     w->onClosed = [this] { closed(); };
     window_->setWindowTitle(SettingsTexts::windowTitle);
@@ -94,7 +98,11 @@ void SettingsWindowController::select(Tab tab) {
 QWidget* SettingsWindowController::buildPane(Tab tab) {
     if (tab == Tab::general)
         return new GeneralPane(general);
-    // The panes' sections arrive with their own work; each shows its header already.
+    if (panes_ && tab == Tab::awake)
+        return new AwakePane(*panes_);
+    if (panes_ && tab == Tab::lock)
+        return new LockPane(*panes_);
+    // Without the agent's services (a window on its own), a tab shows its header only.
     auto* pane = new QWidget;
     auto* column = new QVBoxLayout(pane);
     column->setContentsMargins(20, 16, 20, 16);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "settings/GeneralPane.h"
+#include "settings/PaneServices.h"
 #include "settings/Tab.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMainWindow;
@@ -22,8 +24,10 @@ public:
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 600;
 
-    /// Builds the window on the awake tab, centred; it is not shown.
-    explicit SettingsWindowController(QObject* parent = nullptr);
+    /// Builds the window on the awake tab, centred; it is not shown. Without panes the tabs
+    /// show only their headers.
+    explicit SettingsWindowController(std::optional<PaneServices> panes = std::nullopt,
+                                      QObject* parent = nullptr);
     ~SettingsWindowController() override;
 
     QMainWindow* window() const { return window_; }
@@ -51,6 +55,7 @@ private:
     QWidget* buildPane(Tab tab);
     void closed();
 
+    std::optional<PaneServices> panes_;
     QMainWindow* window_;
     QToolBar* toolbar_;
     QPointer<QWidget> pane_;

@@ -51,6 +51,54 @@ void drawLockDisplay(QPainter& p, double s) {
     p.drawArc(QRectF(s * 0.42, s * 0.26, s * 0.16, s * 0.24), 0, 180 * 16);
 }
 
+void drawLock(QPainter& p, double s) {
+    p.drawRoundedRect(QRectF(s * 0.2, s * 0.45, s * 0.6, s * 0.45), s * 0.08, s * 0.08);
+    p.setPen(QPen(p.brush().color(), s * 0.1));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(s * 0.3, s * 0.12, s * 0.4, s * 0.6), 0, 180 * 16);
+    p.drawLine(QPointF(s * 0.3, s * 0.42), QPointF(s * 0.3, s * 0.46));
+    p.drawLine(QPointF(s * 0.7, s * 0.42), QPointF(s * 0.7, s * 0.46));
+}
+
+void drawBolt(QPainter& p, double s) {
+    const QPointF points[] = {{s * 0.58, s * 0.06}, {s * 0.2, s * 0.56}, {s * 0.47, s * 0.56},
+                              {s * 0.4, s * 0.94},  {s * 0.8, s * 0.42}, {s * 0.53, s * 0.42}};
+    p.drawPolygon(points, 6);
+}
+
+void drawBell(QPainter& p, double s) {
+    QPainterPath bell;
+    bell.moveTo(s * 0.14, s * 0.74);
+    bell.cubicTo(s * 0.26, s * 0.62, s * 0.22, s * 0.2, s * 0.5, s * 0.16);
+    bell.cubicTo(s * 0.78, s * 0.2, s * 0.74, s * 0.62, s * 0.86, s * 0.74);
+    bell.closeSubpath();
+    p.drawPath(bell);
+    p.drawEllipse(QPointF(s * 0.5, s * 0.82), s * 0.1, s * 0.08);
+    p.drawEllipse(QPointF(s * 0.8, s * 0.22), s * 0.14, s * 0.14);
+}
+
+void drawKeyboard(QPainter& p, double s) {
+    const QColor c = p.brush().color();
+    p.setPen(QPen(c, s * 0.07));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(s * 0.06, s * 0.24, s * 0.88, s * 0.54), s * 0.08, s * 0.08);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 5; ++col)
+            p.drawRect(
+                QRectF(s * (0.17 + col * 0.14), s * (0.34 + row * 0.13), s * 0.08, s * 0.07));
+    p.drawRect(QRectF(s * 0.3, s * 0.61, s * 0.4, s * 0.07));
+}
+
+void drawXmarkCircle(QPainter& p, double s) {
+    p.drawEllipse(QRectF(s * 0.06, s * 0.06, s * 0.88, s * 0.88));
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setPen(QPen(Qt::black, s * 0.1, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(s * 0.34, s * 0.34), QPointF(s * 0.66, s * 0.66));
+    p.drawLine(QPointF(s * 0.66, s * 0.34), QPointF(s * 0.34, s * 0.66));
+}
+
 } // namespace
 
 QPixmap drawn(const QString& symbol, int size, const QColor& color) {
@@ -64,6 +112,16 @@ QPixmap drawn(const QString& symbol, int size, const QColor& color) {
     p.setBrush(color);
     if (symbol == QLatin1String("gearshape"))
         drawGear(p, size);
+    else if (symbol == QLatin1String("lock.fill"))
+        drawLock(p, size);
+    else if (symbol == QLatin1String("bolt.fill"))
+        drawBolt(p, size);
+    else if (symbol == QLatin1String("bell.badge.fill"))
+        drawBell(p, size);
+    else if (symbol == QLatin1String("keyboard"))
+        drawKeyboard(p, size);
+    else if (symbol == QLatin1String("xmark.circle.fill"))
+        drawXmarkCircle(p, size);
     else
         drawLockDisplay(p, size);
     return pixmap;

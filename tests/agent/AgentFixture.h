@@ -23,6 +23,7 @@
 #include "password/PasswordStore.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
+#include "prefs/ShortcutRecorderModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -62,13 +63,13 @@ protected:
     }
 
     Agent& make() {
-        agent = std::make_unique<Agent>(
-            AgentServices{LockServices{clock, app, frontmost, input, obscured, power, biometrics,
-                                       passwords, prefs, look},
-                          prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts,
-                          sounds, notes, links, entry, idle, pointer, hotKeys, loginItems, mail,
-                          trays, QUrl(QStringLiteral("https://brelwick.example")),
-                          QStringLiteral("help@brelwick.example")});
+        agent = std::make_unique<Agent>(AgentServices{
+            LockServices{clock, app, frontmost, input, obscured, power, biometrics, passwords,
+                         prefs, look},
+            prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts, sounds, notes,
+            links, entry, idle, pointer, hotKeys, loginItems, mail, trays,
+            QUrl(QStringLiteral("https://brelwick.example")),
+            QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder});
         return *agent;
     }
 
@@ -127,7 +128,15 @@ protected:
     FakeLoginItems loginItems;
     FakeMailCompose mail;
     FakeTrayHosts trays;
+    ShortcutRecorderModel lockRecorder{prefs, sounds, registerThroughAgent};
+    ShortcutRecorderModel awakeRecorder{prefs, sounds, registerThroughAgent};
     std::unique_ptr<Agent> agent;
+
+private:
+    static void registerThroughAgent() {
+        if (Agent* running = Agent::current())
+            running->registerHotKeys();
+    }
 };
 
 } // namespace brelwick::test

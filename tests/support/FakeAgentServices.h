@@ -23,7 +23,14 @@ public:
         if (onAlert)
             onAlert();
     }
+    /// Records a sheet as "sheet: message | informative" and the window it was put on.
+    void beginSheet(QWidget* window, const QString& message,
+                    const QString& informative = {}) override {
+        sheetWindows << window;
+        shown << QStringLiteral("sheet: ") + message + QStringLiteral(" | ") + informative;
+    }
     QStringList shown;
+    QList<QWidget*> sheetWindows;
     std::function<void()> onAlert;
 };
 

@@ -4,10 +4,12 @@
 
 namespace brelwick {
 
-/// Application-modal message boxes.
+/// Message boxes: application-modal, or modal for one window.
 class QtAlerts final : public Alerts {
 public:
     void runModal(const QString& message, const QString& informative = {}) override;
+    void beginSheet(QWidget* window, const QString& message,
+                    const QString& informative = {}) override;
 };
 
 } // namespace brelwick

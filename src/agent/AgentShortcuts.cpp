@@ -1,0 +1,59 @@
+#include "agent/Agent.h"
+
+#include "platform/Alerts.h"
+#include "platform/Sounds.h"
+#include "prefs/ShortcutConflicts.h"
+#include "prefs/ShortcutRecorderModel.h"
+#include "settings/PaneServices.h"
+#include "settings/SettingsWindowController.h"
+
+#include <QMainWindow>
+
+namespace brelwick {
+
+void Agent::applyShortcut(std::optional<Shortcut> candidate, bool lock) {
+    const auto refusal = ShortcutConflicts::applyShortcut(s_.prefs, candidate, lock,
+                                                          [this] { return registerHotKeys(); });
+    if (refusal)
+        showShortcutAlert(refusal->title, refusal->text);
+}
+
+void Agent::endRecordings() {
+    s_.lockRecorder.stop();
+    s_.awakeRecorder.stop();
+}
+
+void Agent::showShortcutAlert(const QString& title, const QString& text) {
+    s_.sounds.beep();
+    if (settings_ && settings_->window()->isVisible())
+        s_.alerts.beginSheet(settings_->window(), title, text);
+    else
+        s_.alerts.runModal(title, text);
+}
+
+PaneServices Agent::paneServices() {
+    // The panes reach whichever agent runs when the user acts, as a recording may outlast
+    // the pane that opened it.
+    PaneActions actions{
+        [](int minutes) {
+            if (Agent* a = current())
+                a->startAwake(minutes);
+        },
+        [](bool announce) {
+            if (Agent* a = current())
+                a->stopAwake(announce);
+        },
+        [](std::optional<Shortcut> s, bool lock) {
+            if (Agent* a = current())
+                a->applyShortcut(s, lock);
+        },
+        [] {
+            if (Agent* a = current())
+                a->changePassword();
+        },
+    };
+    return PaneServices{s_.prefs,        s_.awake,         s_.lock.clock,     s_.lock.biometrics,
+                        s_.lockRecorder, s_.awakeRecorder, std::move(actions)};
+}
+
+} // namespace brelwick

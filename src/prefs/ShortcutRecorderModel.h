@@ -1,0 +1,63 @@
+#pragma once
+
+#include "prefs/Shortcut.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace brelwick {
+
+class Prefs;
+class Sounds;
+
+/// Turns the next key press of the application into a shortcut. Each shortcut field has
+/// a model of its own, kept for the whole process, so a recording outlives its view.
+class ShortcutRecorderModel final : public QObject {
+    Q_OBJECT
+public:
+    using Deliver = std::function<void(Shortcut)>;
+
+    /// registerHotKeys: makes the agent's hot keys follow Prefs::recording; may do nothing
+    /// when no agent runs.
+    ShortcutRecorderModel(Prefs& prefs, Sounds& sounds, std::function<void()> registerHotKeys,
+                          QObject* parent = nullptr);
+    ~ShortcutRecorderModel() override;
+
+    bool recording() const { return recording_; }
+    /// The modifier signs held during a recording ("⌃⌥"), empty otherwise.
+    QString live() const { return live_; }
+
+    /// Opens a recording: every key-down of the application goes to it until escape (nothing
+    /// delivered) or a usable combination, which deliver receives one event-loop turn after
+    /// the recording has closed. Unusable keys beep and keep it open.
+    void start(Deliver deliver);
+    /// Ends the recording without a result.
+    void stop();
+
+    /// The signs of the modifiers in flags, in the order ⌃⌥⇧⌘.
+    static QString modifierSigns(Qt::KeyboardModifiers flags);
+
+Q_SIGNALS:
+    void recordingChanged(bool);
+    void liveChanged(const QString&);
+
+private:
+    class Monitor;
+    friend class Monitor;
+
+    void setLive(const QString& live);
+    /// True when the key-down was consumed.
+    bool keyDown(const class QKeyEvent& event);
+
+    Prefs& prefs_;
+    Sounds& sounds_;
+    std::function<void()> registerHotKeys_;
+    bool recording_ = false;
+    QString live_;
+    Deliver deliver_;
+    std::unique_ptr<Monitor> monitor_;
+};
+
+} // namespace brelwick

@@ -1,0 +1,112 @@
+#include "settings/LockPane.h"
+
+#include "platform/Biometrics.h"
+#include "prefs/Prefs.h"
+#include "settings/PaneControls.h"
+#include "settings/PaneForm.h"
+#include "settings/PaneHeader.h"
+#include "settings/SettingsTexts.h"
+#include "settings/ShortcutField.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brelwick {
+
+LockPane::LockPane(PaneServices services, QWidget* parent)
+    : QWidget(parent), s_(std::move(services)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* form = new PaneForm(this);
+    column->addWidget(form);
+    buildTriggers(*form);
+    buildUnlock(*form);
+
+    form->beginSection();
+    QLabel* note = PaneForm::secondaryLabel(SettingsTexts::lockNote);
+    note->setObjectName(QStringLiteral("lockNote"));
+    form->addRow(note);
+
+    showTouchID();
+    // The reader's state is no preference: it is asked again whenever the pane would be
+    // computed anew, once per turn however many settings changed in it.
+    connect(&s_.prefs, &Prefs::changed, this, [this] {
+        if (touchIDQueued_)
+            return;
+        touchIDQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                touchIDQueued_ = false;
+                showTouchID();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void LockPane::buildTriggers(PaneForm& form) {
+    form.beginSection(new PaneHeader(SettingsTexts::lockHeader, QStringLiteral("lock.fill"),
+                                     QColor(0x58, 0x56, 0xd6)));
+    // Only the action goes into the callback: a recording may end after this pane is gone.
+    auto apply = s_.actions.applyShortcut;
+    shortcut_ = new ShortcutField(
+        s_.prefs.lockKey(),
+        [apply](std::optional<Shortcut> s) {
+            if (apply)
+                apply(s, true);
+        },
+        s_.lockRecorder);
+    form.addRow(SettingsTexts::keyboardShortcut, shortcut_);
+    connect(&s_.prefs, &Prefs::lockKeyChanged, shortcut_, &ShortcutField::setValue);
+
+    corner_ = PaneControls::picker(s_.prefs, &Prefs::hotCorner, &Prefs::setHotCorner,
+                                   &Prefs::hotCornerChanged,
+                                   {{int(HotCorner::off), SettingsTexts::off},
+                                    {int(HotCorner::topLeft), SettingsTexts::topLeft},
+                                    {int(HotCorner::topRight), SettingsTexts::topRight},
+                                    {int(HotCorner::bottomLeft), SettingsTexts::bottomLeft},
+                                    {int(HotCorner::bottomRight), SettingsTexts::bottomRight}},
+                                   nullptr);
+    form.addRow(SettingsTexts::hotCorner, corner_);
+    form.setFooter(SettingsTexts::lockFooter);
+
+    form.beginSection();
+    std::vector<std::pair<int, QString>> idle{{0, SettingsTexts::off}};
+    for (int minutes : idleChoices)
+        idle.emplace_back(minutes, SettingsTexts::idleEntry(minutes));
+    idle_ = PaneControls::picker(s_.prefs, &Prefs::idleMinutes, &Prefs::setIdleMinutes,
+                                 &Prefs::idleMinutesChanged, idle, nullptr);
+    form.addRow(SettingsTexts::idle, idle_);
+    form.setFooter(SettingsTexts::idleFooter);
+}
+
+void LockPane::buildUnlock(PaneForm& form) {
+    form.beginSection();
+    change_ = new QPushButton(SettingsTexts::changeButton);
+    form.addRow(SettingsTexts::unlockPassword, change_);
+    connect(change_, &QPushButton::clicked, this, [change = s_.actions.changePassword] {
+        if (change)
+            change();
+    });
+
+    touchID_ = PaneControls::toggle(s_.prefs, &Prefs::touchID, &Prefs::setTouchID,
+                                    &Prefs::touchIDChanged, nullptr);
+    form.addRow(SettingsTexts::touchID, touchID_);
+    macStyle_ = PaneControls::toggle(s_.prefs, &Prefs::macStyle, &Prefs::setMacStyle,
+                                     &Prefs::macStyleChanged, nullptr);
+    form.addRow(SettingsTexts::macStyle, macStyle_);
+    touchIDFooter_ = form.setFooter(QString());
+}
+
+void LockPane::showTouchID() {
+    // One question serves the footer and the switch: each asks within the same budget, and
+    // the two must not disagree.
+    const bool available = s_.biometrics.available();
+    touchID_->setEnabled(available);
+    touchIDFooter_->setText(available ? SettingsTexts::touchIDFooter
+                                      : SettingsTexts::noTouchIDFooter);
+}
+
+} // namespace brelwick

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "prefs/Prefs.h"
+#include "settings/ToggleSwitch.h"
+
+#include <QComboBox>
+#include <QSignalBlocker>
+#include <utility>
+
+namespace brelwick::PaneControls {
+
+// The setters of Prefs announce the new value before they store it: controls follow the
+// announced value, never the getter.
+
+/// A switch showing a boolean setting; a click by the user stores the new state.
+inline ToggleSwitch* toggle(Prefs& prefs, bool (Prefs::*get)() const, void (Prefs::*set)(bool),
+                            void (Prefs::*changed)(bool), QWidget* parent) {
+    auto* sw = new ToggleSwitch(parent);
+    sw->setChecked((prefs.*get)());
+    QObject::connect(sw, &ToggleSwitch::clicked, &prefs,
+                     [&prefs, set](bool on) { (prefs.*set)(on); });
+    QObject::connect(&prefs, changed, sw, [sw](bool on) {
+        const QSignalBlocker quiet(sw);
+        sw->setChecked(on);
+    });
+    return sw;
+}
+
+/// A picker over (stored value, shown text) pairs; a stored value outside them selects
+/// nothing. Only the user's choice stores.
+inline QComboBox* picker(Prefs& prefs, int (Prefs::*get)() const, void (Prefs::*set)(int),
+                         void (Prefs::*changed)(int),
+                         const std::vector<std::pair<int, QString>>& choices, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    for (const auto& [value, text] : choices)
+        box->addItem(text, value);
+    auto show = [box](int value) {
+        const QSignalBlocker quiet(box);
+        box->setCurrentIndex(box->findData(value));
+    };
+    show((prefs.*get)());
+    QObject::connect(box, &QComboBox::activated, &prefs,
+                     [&prefs, set, box](int index) { (prefs.*set)(box->itemData(index).toInt()); });
+    QObject::connect(&prefs, changed, box, show);
+    return box;
+}
+
+} // namespace brelwick::PaneControls

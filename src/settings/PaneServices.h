@@ -1,0 +1,39 @@
+#pragma once
+
+#include "prefs/Shortcut.h"
+
+#include <functional>
+#include <optional>
+
+namespace brelwick {
+
+class AwakeState;
+class Biometrics;
+class Clock;
+class Prefs;
+class ShortcutRecorderModel;
+
+/// What the panes ask of the running agent. Each may be empty, or do nothing when no agent
+/// runs; the panes then change nothing and go on showing the state as it is.
+struct PaneActions {
+    /// minutes 0: until switched off.
+    std::function<void(int minutes)> startAwake;
+    std::function<void(bool announce)> stopAwake;
+    /// Checks and stores a recorded shortcut (none: clears it); lock: the lock shortcut.
+    std::function<void(std::optional<Shortcut>, bool lock)> applyShortcut;
+    /// The password dialog in change mode.
+    std::function<void()> changePassword;
+};
+
+/// The state the panes observe and edit; all of it outlives the settings window.
+struct PaneServices {
+    Prefs& prefs;
+    AwakeState& awake;
+    const Clock& clock;
+    const Biometrics& biometrics;
+    ShortcutRecorderModel& lockRecorder;
+    ShortcutRecorderModel& awakeRecorder;
+    PaneActions actions;
+};
+
+} // namespace brelwick

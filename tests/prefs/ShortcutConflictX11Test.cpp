@@ -1,0 +1,94 @@
+#include "Eventually.h"
+#include "TempDir.h"
+#include "agent/HotKeys.h"
+#include "diag/Diag.h"
+#include "platform/linux/QtAlerts.h"
+#include "platform/linux/X11GlobalHotKeys.h"
+#include "prefs/DefaultsStore.h"
+#include "prefs/Prefs.h"
+#include "prefs/ShortcutConflicts.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+namespace brelwick::test {
+namespace {
+
+constexpr quint32 kCtrlOpt = Shortcut::controlKey | Shortcut::optionKey;
+constexpr Shortcut kCtrlOptL{37, kCtrlOpt}, kCtrlOptJ{38, kCtrlOpt};
+
+/// Another program on the same display, holding a combination before we ask for it.
+class OtherProgram {
+public:
+    OtherProgram() : c_(xcb_connect(nullptr, nullptr)) {}
+    ~OtherProgram() { xcb_disconnect(c_); }
+    bool grab(xcb_keysym_t keysym, quint16 modifiers) {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        xcb_generic_error_t* error =
+            xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root, modifiers, codes[0],
+                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        free(codes);
+        xcb_key_symbols_free(symbols);
+        const bool granted = !error;
+        free(error);
+        return granted;
+    }
+
+private:
+    xcb_connection_t* c_;
+};
+
+TEST(ShortcutConflictX11, ACombinationAnotherProgramHoldsIsRefusedAndTheOldOneWorksAgain) {
+    TempDir dir;
+    DefaultsStore store(dir.path());
+    Prefs prefs(store);
+    prefs.setLockKey(kCtrlOptL);
+    prefs.setAwakeKey(std::nullopt);
+    X11GlobalHotKeys keys;
+    HotKeys hotKeys(keys, prefs, {});
+    QSignalSpy presses(&keys, &GlobalHotKeys::pressed);
+    ASSERT_TRUE(hotKeys.registerHotKeys().isEmpty());
+
+    OtherProgram other;
+    ASSERT_TRUE(other.grab('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
+    const auto refusal = ShortcutConflicts::applyShortcut(
+        prefs, kCtrlOptJ, true, [&] { return hotKeys.registerHotKeys(); });
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->title, QStringLiteral("다른 앱이 쓰는 단축키예요"));
+    EXPECT_EQ(prefs.lockKey(), kCtrlOptL);
+    EXPECT_TRUE(Diag::recent(5).contains(QStringLiteral("단축키 등록 실패 1: -9878")));
+
+    // The previous shortcut is held again and fires; the refused one is not ours.
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+alt+j", "ctrl+alt+l"}), 0);
+    ASSERT_TRUE(eventually([&] { return presses.size() == 1; }));
+    EXPECT_EQ(presses.first().at(0).toUInt(), 1u);
+    keys.unregisterAll();
+}
+
+TEST(ShortcutConflictX11, ASheetBelongsToItsWindowAndReturnsAtOnce) {
+    QMainWindow window;
+    window.resize(520, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QtAlerts alerts;
+    alerts.beginSheet(&window, QStringLiteral("단축키가 겹쳐요"), QStringLiteral("본문"));
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), QStringLiteral("단축키가 겹쳐요"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("본문"));
+    QPointer<QMessageBox> gone(box);
+    box->accept();
+    EXPECT_TRUE(eventually([&] { return gone.isNull(); }));
+}
+
+} // namespace
+} // namespace brelwick::test

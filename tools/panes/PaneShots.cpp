@@ -1,0 +1,104 @@
+// Draws each tab of the settings window into <folder>/settings-<tab>.png, headless, over
+// scratch settings, so the panes can be looked at without running the program.
+
+#include "agent/AwakeState.h"
+#include "lock/LockPreview.h"
+#include "platform/Biometrics.h"
+#include "platform/Clock.h"
+#include "platform/LoginItems.h"
+#include "platform/Sounds.h"
+#include "prefs/DefaultsStore.h"
+#include "prefs/Prefs.h"
+#include "prefs/ShortcutRecorderModel.h"
+#include "settings/SettingsWindowController.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+using namespace brelwick;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 16), QTime(9, 41));
+
+class StillClock final : public Clock {
+public:
+    QDateTime now() const override { return kNow; }
+};
+
+// A reader with a finger enrolled, so the lock tab shows its switch in use.
+class EnrolledReader final : public Biometrics {
+public:
+    using Biometrics::available;
+    bool available(QDeadlineTimer) const override { return true; }
+    void evaluate(const QString&, Reply reply) override { reply(false, -1); }
+    void invalidate() override {}
+};
+
+class StartsAtLogin final : public LoginItems {
+public:
+    bool enabled() const override { return true; }
+    bool enable(QString*) override { return true; }
+    bool disable(QString*) override { return true; }
+};
+
+class Silence final : public Sounds {
+public:
+    void play(Named, double) override {}
+    void beep() override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto screen = LockPreview::useHeadlessScreen();
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    QTextStream err(stderr);
+    if (args.size() != 2) {
+        err << "usage: brelwick-pane-shots <folder>" << Qt::endl;
+        return 1;
+    }
+    const QDir out(args[1]);
+    QTemporaryDir scratch;
+    if (!scratch.isValid() || !QDir().mkpath(out.path())) {
+        err << "cannot write to " << out.path() << Qt::endl;
+        return 1;
+    }
+
+    DefaultsStore store(scratch.path());
+    Prefs prefs(store);
+    prefs.setAwakeMinutes(120);
+    AwakeState awake;
+    awake.setUntil(kNow.addSecs(90 * 60));
+    awake.setActive(true);
+    StillClock clock;
+    EnrolledReader reader;
+    Silence silence;
+    ShortcutRecorderModel lockRecorder(prefs, silence, {});
+    ShortcutRecorderModel awakeRecorder(prefs, silence, {});
+
+    SettingsWindowController settings(
+        PaneServices{prefs, awake, clock, reader, lockRecorder, awakeRecorder, {}});
+    StartsAtLogin login;
+    QCoreApplication::setApplicationVersion(QStringLiteral(BRELWICK_VERSION));
+    settings.general = {&login, QUrl(QStringLiteral(BRELWICK_WEBSITE)), {}, {}};
+    settings.window()->show();
+    for (Tab tab : allTabs) {
+        settings.select(tab);
+        // Layouts settle over a few turns (the scroll bar goes once the form has its width).
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const QString file = out.filePath(QStringLiteral("settings-%1.png").arg(rawValue(tab)));
+        if (!settings.window()->grab().save(file)) {
+            err << "cannot write " << file << Qt::endl;
+            return 1;
+        }
+        QTextStream(stdout) << file << Qt::endl;
+    }
+    return 0;
+}
