@@ -2,11 +2,12 @@
 
 #include "agent/EyeMark.h"
 #include "settings/LoginItem.h"
+#include "settings/PaneForm.h"
 #include "settings/PaneHeader.h"
 #include "settings/SettingsTexts.h"
+#include "settings/ToggleSwitch.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,32 +19,28 @@ namespace T = SettingsTexts;
 
 namespace {
 
-QLabel* secondary(const QString& text, QWidget* parent, qreal scale = 1.0) {
-    auto* label = new QLabel(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    if (scale != 1.0) {
-        QFont font = label->font();
-        font.setPointSizeF(font.pointSizeF() * scale);
-        label->setFont(font);
-    }
+QLabel* caption(const QString& text) {
+    QLabel* label = PaneForm::secondaryLabel(text);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
     return label;
 }
 
-QWidget* identity(QWidget* parent) {
-    auto* row = new QWidget(parent);
+QWidget* identity() {
+    auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(14);
 
     auto* icon = new QLabel(row);
     icon->setFixedSize(56, 56);
-    const qreal dpr = row->devicePixelRatioF();
-    QIcon appIcon = QApplication::windowIcon();
-    QPixmap picture =
-        appIcon.isNull() ? QPixmap::fromImage(EyeMark::iconImage(56, dpr, QColor(0x1c, 0x1c, 0x1e)))
-                         : appIcon.pixmap(QSize(56, 56), dpr);
-    icon->setPixmap(picture);
     icon->setScaledContents(true);
+    const qreal dpr = row->devicePixelRatioF();
+    const QIcon appIcon = QApplication::windowIcon();
+    icon->setPixmap(appIcon.isNull() ? QPixmap::fromImage(EyeMark::iconImage(
+                                           56, 1.0, QColor(0x1c, 0x1c, 0x1e), dpr))
+                                     : appIcon.pixmap(QSize(56, 56), dpr));
     layout->addWidget(icon, 0, Qt::AlignVCenter);
 
     auto* lines = new QVBoxLayout;
@@ -54,11 +51,9 @@ QWidget* identity(QWidget* parent) {
     title.setBold(true);
     name->setFont(title);
     lines->addWidget(name);
-    lines->addWidget(secondary(T::tagline, row));
-    lines->addWidget(
-        secondary(T::versionPrefix + QCoreApplication::applicationVersion(), row, 0.85));
-    layout->addLayout(lines);
-    layout->addStretch(1);
+    lines->addWidget(PaneForm::secondaryLabel(T::tagline));
+    lines->addWidget(caption(T::versionPrefix + QCoreApplication::applicationVersion()));
+    layout->addLayout(lines, 1);
     return row;
 }
 
@@ -66,32 +61,33 @@ QWidget* identity(QWidget* parent) {
 
 GeneralPane::GeneralPane(const GeneralPaneContext& context, QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(12);
-    column->addWidget(identity(this));
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* form = new PaneForm(this);
+    column->addWidget(form);
 
-    column->addWidget(new PaneHeader(T::generalHeader, QStringLiteral("gearshape.fill"),
-                                     QColor(0x8e, 0x8e, 0x93), this));
-    auto* loginRow = new QHBoxLayout;
-    loginRow->addWidget(new QLabel(T::loginLaunch, this));
-    loginRow->addStretch(1);
-    loginSwitch_ = new QCheckBox(this);
-    loginSwitch_->setAccessibleName(T::loginLaunch);
-    loginRow->addWidget(loginSwitch_);
-    column->addLayout(loginRow);
+    form->beginSection();
+    form->addRow(identity());
+
+    form->beginSection(new PaneHeader(T::generalHeader, QStringLiteral("gearshape.fill"),
+                                      QColor(0x8e, 0x8e, 0x93)));
+    loginSwitch_ = new ToggleSwitch;
+    form->addRow(T::loginLaunch, loginSwitch_);
     if (context.loginItems) {
         login_ = new LoginItem(*context.loginItems, this);
         loginSwitch_->setChecked(login_->on());
-        // Each follows the other; the item turns the switch back when the session refuses.
-        connect(loginSwitch_, &QCheckBox::toggled, login_, &LoginItem::setOn);
-        connect(login_, &LoginItem::onChanged, loginSwitch_, &QCheckBox::setChecked);
+        // The switch tells the item what the user chose; the item turns the switch back
+        // when the session refused.
+        connect(loginSwitch_, &ToggleSwitch::clicked, login_, &LoginItem::setOn);
+        connect(login_, &LoginItem::onChanged, loginSwitch_, &ToggleSwitch::setChecked);
     } else {
         loginSwitch_->setEnabled(false);
     }
 
-    auto* link = new QLabel(this);
+    form->beginSection();
+    auto* link = new QLabel;
     link->setObjectName(QStringLiteral("website"));
-    link->setText(QStringLiteral("<a href=\"%1\">%2</a>")
+    // Rich text folds runs of spaces; the two after the word stay two.
+    link->setText(QStringLiteral("<a href=\"%1\"><span style=\"white-space:pre\">%2</span></a>")
                       .arg(context.website.toString(QUrl::FullyEncoded).toHtmlEscaped(),
                            (T::websitePrefix + context.website.host()).toHtmlEscaped()));
     link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
@@ -99,24 +95,17 @@ GeneralPane::GeneralPane(const GeneralPaneContext& context, QWidget* parent) : Q
         if (open)
             open();
     });
-    column->addWidget(link);
-
-    auto* reportRow = new QHBoxLayout;
-    reportRow->addWidget(new QLabel(T::reportLabel, this));
-    reportRow->addStretch(1);
-    auto* report = new QPushButton(T::reportButton, this);
+    form->addRow(link);
+    auto* report = new QPushButton(T::reportButton);
     report->setObjectName(QStringLiteral("report"));
     connect(report, &QPushButton::clicked, this, [send = context.reportProblem] {
         if (send)
             send();
     });
-    reportRow->addWidget(report);
-    column->addLayout(reportRow);
-
-    QLabel* note = secondary(T::reportNote, this, 0.85);
+    form->addRow(T::reportLabel, report);
+    QLabel* note = caption(T::reportNote);
     note->setWordWrap(true);
-    column->addWidget(note);
-    column->addStretch(1);
+    form->addRow(note);
 }
 
 } // namespace brelwick

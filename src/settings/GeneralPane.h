@@ -4,12 +4,11 @@
 #include <QWidget>
 #include <functional>
 
-class QCheckBox;
-
 namespace brelwick {
 
 class LoginItem;
 class LoginItems;
+class ToggleSwitch;
 
 /// What the general pane reaches; the actions are the agent's own.
 struct GeneralPaneContext {
@@ -28,11 +27,11 @@ public:
 
     /// Null without a login-item service.
     LoginItem* login() const { return login_; }
-    QCheckBox* loginSwitch() const { return loginSwitch_; }
+    ToggleSwitch* loginSwitch() const { return loginSwitch_; }
 
 private:
     LoginItem* login_ = nullptr;
-    QCheckBox* loginSwitch_ = nullptr;
+    ToggleSwitch* loginSwitch_ = nullptr;
 };
 
 } // namespace brelwick

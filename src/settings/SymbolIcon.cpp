@@ -110,7 +110,7 @@ QPixmap drawn(const QString& symbol, int size, const QColor& color) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
-    if (symbol == QLatin1String("gearshape"))
+    if (symbol == QLatin1String("gearshape") || symbol == QLatin1String("gearshape.fill"))
         drawGear(p, size);
     else if (symbol == QLatin1String("lock.fill"))
         drawLock(p, size);

@@ -5,12 +5,13 @@
 
 #include "support/FakeAgentServices.h"
 
-#include <QCheckBox>
+#include "settings/ToggleSwitch.h"
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace brelwick {
@@ -51,8 +52,9 @@ TEST_F(General, ShowsWhoTheProgramIsAndWhatTheReportTakes) {
         EXPECT_TRUE(shown.contains(QString::fromUtf8(text))) << text;
     const auto* link = pane.findChild<QLabel*>(QStringLiteral("website"));
     ASSERT_TRUE(link);
-    EXPECT_TRUE(link->text().contains(QStringLiteral(">웹사이트  www.brelwick.example<")))
-        << link->text().toStdString();
+    QTextDocument linkText;
+    linkText.setHtml(link->text());
+    EXPECT_EQ(linkText.toPlainText(), QStringLiteral("웹사이트  www.brelwick.example"));
 
     QCoreApplication::setApplicationVersion({});
     GeneralPane bare(context());
