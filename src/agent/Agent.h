@@ -44,7 +44,7 @@ struct AgentServices {
     WebLinks& links;
     PasswordEntry& passwordEntry;
     const IdleTime& idle;
-    const Pointer& pointer;
+    Pointer& pointer;
     GlobalHotKeys& hotKeys;
     QUrl website;
 };

@@ -6,10 +6,10 @@
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopWebLinks.h"
 #include "platform/linux/QtAlerts.h"
-#include "platform/linux/QtPointer.h"
 #include "platform/linux/SysfsPowerSources.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11IdleTime.h"
+#include "platform/linux/X11Pointer.h"
 #include "settings/PasswordEntryDialog.h"
 
 #include <QDBusConnection>
@@ -26,7 +26,7 @@ struct AgentDesktop {
     DesktopWebLinks links;
     PasswordEntryDialog passwordEntry;
     X11IdleTime idle;
-    QtPointer pointer;
+    X11Pointer pointer;
     X11GlobalHotKeys hotKeys;
 };
 

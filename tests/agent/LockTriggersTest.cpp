@@ -88,5 +88,71 @@ TEST_F(LockTriggersTest, SwitchingTheCornerOffClearsTheDwell) {
     EXPECT_EQ(pointer.asked, asked);
 }
 
+// With motion reported, a still pointer is read once and the quarter-second timer rests
+// whenever the next check could not change anything.
+TEST_F(LockTriggersTest, AStillPointerIsReadOnceAndTheCheckRests) {
+    pointer.reportsMotion = true;
+    auto check = [&] {
+        triggers.cornerCheck();
+        clock.advance(0.25);
+    };
+    prefs.setHotCorner(1);
+    check();
+    EXPECT_EQ(pointer.asked, 1);
+    EXPECT_FALSE(triggers.cornerTimerActive()) << "resting outside the corner";
+
+    pointer.moveTo(QPoint(2, 2));
+    EXPECT_TRUE(triggers.cornerTimerActive());
+    check(); // the dwell starts
+    check();
+    EXPECT_TRUE(triggers.cornerTimerActive()) << "a dwell is being timed";
+    EXPECT_EQ(pointer.asked, 2) << "read again only after it moved";
+    check();
+    EXPECT_EQ(locks, 1);
+
+    // The lock is up and lifted while the pointer stays put: read once more, no lock, and
+    // rest (disarmed) until it leaves.
+    locked = true;
+    check();
+    EXPECT_TRUE(triggers.cornerTimerActive());
+    locked = false;
+    check();
+    check();
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(pointer.asked, 3);
+    EXPECT_FALSE(triggers.cornerTimerActive()) << "resting disarmed in the corner";
+
+    pointer.moveTo(QPoint(600, 600));
+    check();
+    pointer.moveTo(QPoint(0, 0));
+    for (int i = 0; i < 3; ++i)
+        check();
+    EXPECT_EQ(locks, 2) << "re-armed by leaving, fired on coming back";
+}
+
+// Switching a corner on while the pointer already rests in it starts the dwell without
+// any motion; a desktop that cannot report motion is asked on every check.
+TEST_F(LockTriggersTest, NoMotionNeededWhereNoneCanBeReported) {
+    for (const bool reports : {true, false}) {
+        SCOPED_TRACE(reports ? "motion reported" : "motion unknown");
+        test::FakePointer still;
+        still.reportsMotion = reports;
+        still.at = QPoint(1, 1);
+        int fired = 0;
+        prefs.setHotCorner(0);
+        LockTriggers own{prefs, clock, idle, still,
+                         LockTriggers::Hooks{[] { return false; }, [&] { ++fired; }}};
+        prefs.setHotCorner(1);
+        for (int i = 0; i < 3; ++i) {
+            own.cornerCheck();
+            clock.advance(0.25);
+        }
+        EXPECT_EQ(fired, 1);
+        own.cornerCheck(); // disarmed in the corner
+        EXPECT_EQ(still.asked, reports ? 1 : 4);
+        EXPECT_EQ(own.cornerTimerActive(), !reports);
+    }
+}
+
 } // namespace
 } // namespace brelwick
