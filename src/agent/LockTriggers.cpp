@@ -74,9 +74,9 @@ void LockTriggers::cornerCheck() {
     }
     // Until the pointer moves, further checks would find what this one found, unless a
     // dwell is being timed or the next check would start one.
-    const bool pending = corner_.cornerSince ||
-                         (corner_.cornerArmed &&
-                          HotCornerCheck::inCorner(*corner, position_, screens_));
+    const bool pending =
+        corner_.cornerSince ||
+        (corner_.cornerArmed && HotCornerCheck::inCorner(*corner, position_, screens_));
     if (watching_ && !stale_ && !pending)
         cornerTimer_.stop();
 }

@@ -23,8 +23,8 @@ public:
         std::function<void()> lockNow;
     };
 
-    LockTriggers(const Prefs& prefs, const Clock& clock, const IdleTime& idle,
-                 Pointer& pointer, Hooks hooks, QObject* parent = nullptr);
+    LockTriggers(const Prefs& prefs, const Clock& clock, const IdleTime& idle, Pointer& pointer,
+                 Hooks hooks, QObject* parent = nullptr);
 
     /// The idle part of the agent's periodic tick.
     void idleTick();

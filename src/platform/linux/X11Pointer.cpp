@@ -31,7 +31,8 @@ X11Pointer::X11Pointer(QObject* parent) : QObject(parent), x_(X11Connection::get
     }
     if (!x_)
         return;
-    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(x_->connection(), &xcb_input_id);
+    const xcb_query_extension_reply_t* ext =
+        xcb_get_extension_data(x_->connection(), &xcb_input_id);
     if (!ext || !ext->present)
         return;
     opcode_ = ext->major_opcode;
@@ -78,7 +79,8 @@ bool X11Pointer::select(bool on, bool checked) {
     struct {
         xcb_input_event_mask_t head;
         uint32_t bits;
-    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+           on ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_MOTION) : 0u};
     xcb_connection_t* c = x_->connection();
     selected_ = on;
     if (!checked) {
