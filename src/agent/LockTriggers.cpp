@@ -57,15 +57,24 @@ void LockTriggers::cornerCheck() {
         return;
     }
     if (stale_) {
-        // Watch before reading, so that a move in between is not lost.
-        QPointer<LockTriggers> self(this);
-        watching_ = pointer_.watch([self] {
-            if (self)
-                self->pointerMoved();
-        });
-        stale_ = !watching_;
+        const QPoint before = position_;
+        const QList<QRect> screensBefore = screens_;
         position_ = pointer_.position();
         screens_ = pointer_.screens();
+        // Motion is watched for once the pointer has come to rest: while it moves, a
+        // reading per check is cheaper than that and a motion report per check.
+        if (position_ == before && screens_ == screensBefore) {
+            QPointer<LockTriggers> self(this);
+            watching_ = pointer_.watch([self] {
+                if (self)
+                    self->pointerMoved();
+            });
+            if (watching_) {
+                // Read once more: a move between the reading and the watch would go unseen.
+                position_ = pointer_.position();
+                stale_ = position_ != before;
+            }
+        }
     }
     if (corner_.check(setting, locked, position_, screens_, clock_.now())) {
         Diag::log(QStringLiteral("잠금 원인: 핫 코너"));

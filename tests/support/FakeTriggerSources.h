@@ -20,7 +20,10 @@ class FakePointer final : public Pointer {
 public:
     QPoint position() const override {
         ++asked;
-        return at;
+        const QPoint p = at;
+        if (afterRead)
+            afterRead();
+        return p;
     }
     QList<QRect> screens() const override { return rects; }
     bool watch(std::function<void()> moved) override {
@@ -39,6 +42,8 @@ public:
     mutable int asked = 0;
     bool reportsMotion = false;
     std::function<void()> waiting;
+    /// Runs after each reading, as a pointer moving on at that moment would.
+    std::function<void()> afterRead;
 };
 
 } // namespace brelwick::test
