@@ -76,11 +76,14 @@ def watch(pid, span):
 
 
 def mover(env, stop):
-    """Device motion, as a hand on the mouse makes, ten times a second."""
-    step = 1
+    """Device motion, as a hand on the mouse makes: a few pixels ten times a second, sweeping
+    back and forth across the middle of the screen, never into a corner."""
+    step, travelled = 3, 0
     while not stop.wait(0.1):
         subprocess.run(["xdotool", "mousemove_relative", "--", str(step), "0"], env=env)
-        step = -step
+        travelled += abs(step)
+        if travelled >= 600:
+            step, travelled = -step, 0
 
 
 def measure(name, args, settings=None, moving=False):
@@ -108,6 +111,8 @@ def measure(name, args, settings=None, moving=False):
     proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     stop = threading.Event()
     hand = threading.Thread(target=mover, args=(env, stop)) if moving else None
+    if moving:
+        subprocess.run(["xdotool", "mousemove", "660", "540"], env=env, check=True)
     try:
         if hand:
             hand.start()
