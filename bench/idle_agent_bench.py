@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """An idle agent (default settings, tray shown) over a minute: context switches, CPU time
-and resident memory, against a bare QSystemTrayIcon program and the caffeine tray indicator
+and resident memory; the same with a hot corner set, with the pointer still and moving;
+against a bare QSystemTrayIcon program and the caffeine tray indicator
 (Debian package "caffeine", installed by hand: it is a peer of this bench only). Each runs
 alone on a private bus with a StatusNotifierWatcher, so all export their icon the same way."""
 
@@ -11,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 build = sys.argv[1]
@@ -73,7 +75,18 @@ def watch(pid, span):
     return switches, cpu, rss
 
 
-def measure(name, args, settings=None):
+def mover(env, stop):
+    """Device motion, as a hand on the mouse makes: a few pixels ten times a second, sweeping
+    back and forth across the middle of the screen, never into a corner."""
+    step, travelled = 3, 0
+    while not stop.wait(0.1):
+        subprocess.run(["xdotool", "mousemove_relative", "--", str(step), "0"], env=env)
+        travelled += abs(step)
+        if travelled >= 600:
+            step, travelled = -step, 0
+
+
+def measure(name, args, settings=None, moving=False):
     home = tempfile.mkdtemp(prefix="brelwick-idle.")
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config",
                XDG_DATA_HOME=home + "/data", XDG_STATE_HOME=home + "/state",
@@ -96,32 +109,47 @@ def measure(name, args, settings=None):
                                stdout=subprocess.PIPE, text=True)
     watcher.stdout.readline()
     proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    stop = threading.Event()
+    hand = threading.Thread(target=mover, args=(env, stop)) if moving else None
+    if moving:
+        subprocess.run(["xdotool", "mousemove", "660", "540"], env=env, check=True)
     try:
+        if hand:
+            hand.start()
         time.sleep(settle)
         if proc.poll() is not None:
-            print(f"{name:>10}: exited early ({proc.returncode})")
+            print(f"{name:>24}: exited early ({proc.returncode})")
             return None
         switches, cpu, rss = watch(proc.pid, seconds)
     finally:
+        stop.set()
+        if hand:
+            hand.join()
         for p in (proc, watcher, daemon):
             p.kill()
             p.wait()
         shutil.rmtree(home, ignore_errors=True)
     switches *= 60.0 / seconds
     cpu *= 60.0 / seconds
-    print(f"{name:>10}: {switches:6.1f} wakeups/min  {cpu:6.2f} ms CPU/min  {rss:6.1f} MB RSS")
+    print(f"{name:>24}: {switches:6.1f} wakeups/min  {cpu:6.2f} ms CPU/min  {rss:6.1f} MB RSS")
     return switches, cpu, rss
 
 
+agent = [os.path.join(build, "src/app/brelwick"), "agent", "--login-item"]
+corner_set = {"idleMinutes": 0, "hotCorner": 1}
 results = {}
-results["brelwick"] = measure("brelwick", [os.path.join(build, "src/app/brelwick"), "agent",
-                                           "--login-item"])
-# The hot corner's check runs four times a second, and only while a corner is set.
-corner = measure("+ corner", [os.path.join(build, "src/app/brelwick"), "agent", "--login-item"],
-                 {"idleMinutes": 0, "hotCorner": 1})
+results["brelwick"] = measure("brelwick", agent)
+# The hot corner's check reads the pointer only after device motion and rests while the
+# pointer stands still; while it moves, the check reads it at every quarter second.
+corner = measure("+ corner", agent, corner_set)
 if results["brelwick"] and corner:
     print(f"hot corner adds {corner[0] - results['brelwick'][0]:.1f} wakeups/min "
           f"(goal <= 240) and {corner[1] - results['brelwick'][1]:.2f} ms CPU/min (goal <= 20)")
+moving = measure("pointer moving", agent, moving=True)
+corner_moving = measure("+ corner, pointer moving", agent, corner_set, moving=True)
+if moving and corner_moving:
+    print(f"while the pointer moves the corner adds {corner_moving[0] - moving[0]:.1f} "
+          f"wakeups/min and {corner_moving[1] - moving[1]:.2f} ms CPU/min")
 results["bare tray"] = measure("bare tray", [os.path.join(build, "bench/bench_bare_tray")])
 caffeine = shutil.which("caffeine-indicator")
 if caffeine:

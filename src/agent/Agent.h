@@ -50,7 +50,7 @@ struct AgentServices {
     WebLinks& links;
     PasswordEntry& passwordEntry;
     const IdleTime& idle;
-    const Pointer& pointer;
+    Pointer& pointer;
     GlobalHotKeys& hotKeys;
     LoginItems& loginItems;
     MailCompose& mail;

@@ -4,7 +4,11 @@
 #include "platform/GlobalHotKeys.h"
 #include "prefs/Prefs.h"
 
+#include <QLoggingCategory>
+
 namespace brelwick {
+
+Q_LOGGING_CATEGORY(lcHotKeys, "brelwick.hotkeys")
 
 HotKeys::HotKeys(GlobalHotKeys& keys, const Prefs& prefs, Actions actions, QObject* parent)
     : QObject(parent), keys_(keys), prefs_(prefs), actions_(std::move(actions)) {
@@ -17,7 +21,13 @@ QList<quint32> HotKeys::registerHotKeys() {
     keys_.unregisterAll();
     hotKeyRefs_.clear();
     QList<quint32> failed;
-    if (!prefs_.recording()) {
+    const bool available = keys_.isAvailable();
+    if (!available && !saidUnavailable_) {
+        saidUnavailable_ = true;
+        qCWarning(lcHotKeys) << "this session has no global hot keys (no X server): the "
+                                "shortcuts are kept but do not fire";
+    }
+    if (available && !prefs_.recording()) {
         const std::pair<quint32, std::optional<Shortcut>> wanted[] = {
             {kLockId, prefs_.lockKey()}, {kAwakeId, prefs_.awakeKey()}};
         for (const auto& [id, shortcut] : wanted) {

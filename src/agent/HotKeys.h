@@ -27,7 +27,8 @@ public:
 
     /// Drops every registration and makes them again from the settings: the ids the
     /// desktop refused, in attempt order. Nothing is registered while a shortcut is being
-    /// recorded.
+    /// recorded, nor in a session without global hot keys, which is said once and refuses
+    /// nothing: the shortcuts stay stored for a session that has them.
     QList<quint32> registerHotKeys();
 
     /// One entry per registration attempt of the last pass: whether it was accepted.
@@ -40,6 +41,7 @@ private:
     const Prefs& prefs_;
     Actions actions_;
     QList<bool> hotKeyRefs_;
+    bool saidUnavailable_ = false;
 };
 
 } // namespace brelwick

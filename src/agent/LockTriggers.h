@@ -23,12 +23,14 @@ public:
         std::function<void()> lockNow;
     };
 
-    LockTriggers(const Prefs& prefs, const Clock& clock, const IdleTime& idle,
-                 const Pointer& pointer, Hooks hooks, QObject* parent = nullptr);
+    LockTriggers(const Prefs& prefs, const Clock& clock, const IdleTime& idle, Pointer& pointer,
+                 Hooks hooks, QObject* parent = nullptr);
 
     /// The idle part of the agent's periodic tick.
     void idleTick();
-    /// One hot-corner check; the timer runs it every quarter second while a corner is set.
+    /// One hot-corner check; the timer runs it every quarter second while a corner is set
+    /// and something can change: it rests while a watched pointer stands still and no
+    /// dwell is being timed.
     void cornerCheck();
 
     const HotCornerCheck& corner() const { return corner_; }
@@ -36,14 +38,20 @@ public:
 
 private:
     void followCornerSetting(int hotCorner);
+    void pointerMoved();
 
     const Prefs& prefs_;
     const Clock& clock_;
     const IdleTime& idle_;
-    const Pointer& pointer_;
+    Pointer& pointer_;
     Hooks hooks_;
     HotCornerCheck corner_;
     QTimer cornerTimer_;
+    // The pointer as last read; stale until read again after it moved.
+    bool stale_ = true;
+    bool watching_ = false;
+    QPoint position_;
+    QList<QRect> screens_;
 };
 
 } // namespace brelwick

@@ -7,12 +7,12 @@
 #include "platform/linux/DesktopWebLinks.h"
 #include "platform/linux/LinuxTrayHosts.h"
 #include "platform/linux/QtAlerts.h"
-#include "platform/linux/QtPointer.h"
 #include "platform/linux/SysfsPowerSources.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11IdleTime.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/linux/XdgEmail.h"
+#include "platform/linux/X11Pointer.h"
 #include "settings/PasswordEntryDialog.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ struct AgentDesktop {
     DesktopWebLinks links;
     PasswordEntryDialog passwordEntry;
     X11IdleTime idle;
-    QtPointer pointer;
+    X11Pointer pointer;
     X11GlobalHotKeys hotKeys;
     XdgAutostart loginItems{QCoreApplication::applicationFilePath()};
     XdgEmail mail;

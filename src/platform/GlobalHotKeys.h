@@ -21,6 +21,9 @@ public:
     virtual int registerHotKey(quint32 id, quint32 keyCode, quint32 mods) = 0;
     /// Drops every registration; no press is reported afterwards.
     virtual void unregisterAll() = 0;
+    /// False where the session has no global hot keys at all (no X server): every
+    /// registration would be refused, whatever the combination.
+    virtual bool isAvailable() const { return true; }
 
 Q_SIGNALS:
     /// A registered combination was pressed; always emitted from the event loop.
@@ -35,6 +38,7 @@ public:
     using GlobalHotKeys::GlobalHotKeys;
     int registerHotKey(quint32, quint32, quint32) override { return kNoSuchKey; }
     void unregisterAll() override {}
+    bool isAvailable() const override { return false; }
 };
 
 } // namespace brelwick

@@ -1,7 +1,5 @@
 #include "prefs/KeyCodeMap.h"
 
-#include <Qt>
-
 namespace brelwick::KeyCodeMap {
 namespace {
 
@@ -95,6 +93,22 @@ constexpr QtKeyCode qtKeypadKeys[] = {
     {Qt::Key_Delete, 65},
 };
 
+struct Modifier {
+    quint32 carbon;
+    Qt::KeyboardModifier qt;
+    quint16 x;
+};
+
+// The four modifiers a shortcut may hold, in each world's terms. X state bits are fixed by
+// the protocol: Shift 1, Control 4, Mod1 8 (Alt), Mod4 64 (Super). Qt swaps Control and
+// Meta only on macOS, so Meta is the Super key here.
+constexpr Modifier modifiers[] = {
+    {0x1000, Qt::ControlModifier, 4}, // control
+    {0x0800, Qt::AltModifier, 8},     // option
+    {0x0200, Qt::ShiftModifier, 1},   // shift
+    {0x0100, Qt::MetaModifier, 64},   // command
+};
+
 template <typename Table> std::optional<quint32> find(const Table& table, int key) {
     for (const auto& entry : table)
         if (entry.key == key)
@@ -128,6 +142,22 @@ quint32 keysym(quint32 keyCode) {
         if (entry.code == keyCode)
             return entry.keysym;
     return 0;
+}
+
+quint32 modsFromQt(Qt::KeyboardModifiers qt) {
+    quint32 mods = 0;
+    for (const Modifier& m : modifiers)
+        if (qt & m.qt)
+            mods |= m.carbon;
+    return mods;
+}
+
+quint16 xModifiers(quint32 mods) {
+    quint16 x = 0;
+    for (const Modifier& m : modifiers)
+        if (mods & m.carbon)
+            x |= m.x;
+    return x;
 }
 
 } // namespace brelwick::KeyCodeMap

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Qt>
 #include <QtGlobal>
 #include <optional>
 
@@ -17,5 +18,10 @@ std::optional<quint32> fromKeysym(quint32 keysym);
 std::optional<quint32> fromQtKey(int key, bool keypadModifier);
 /// The X keysym that a key code stands for, or 0 when there is none.
 quint32 keysym(quint32 keyCode);
+
+/// The Carbon modifier mask of Qt's modifiers (Meta is the Super key: command).
+quint32 modsFromQt(Qt::KeyboardModifiers modifiers);
+/// The X modifier state of a Carbon mask: Control, Mod1, Shift and Mod4 (Super).
+quint16 xModifiers(quint32 mods);
 
 } // namespace brelwick::KeyCodeMap

@@ -98,16 +98,7 @@ bool Shortcut::isBareKey(quint32 keyCode) {
 
 std::optional<Shortcut> Shortcut::fromEvent(const QKeyEvent& event) {
     const Qt::KeyboardModifiers flags = event.modifiers();
-    quint32 mask = 0;
-    if (flags & Qt::ControlModifier)
-        mask |= controlKey;
-    if (flags & Qt::AltModifier)
-        mask |= optionKey;
-    if (flags & Qt::ShiftModifier)
-        mask |= shiftKey;
-    // Qt only swaps Control and Meta on macOS; here Meta is the Super key.
-    if (flags & Qt::MetaModifier)
-        mask |= cmdKey;
+    const quint32 mask = KeyCodeMap::modsFromQt(flags);
 
     std::optional<quint32> code;
     if (event.nativeVirtualKey() != 0)

@@ -101,5 +101,29 @@ TEST_F(HotKeysTest, ALayoutChangeRegistersAgain) {
     EXPECT_EQ(keys.registered.size(), 1);
 }
 
+// A session without global hot keys: said once over any number of passes, no refusal
+// logged or returned (which would roll back every shortcut the user sets), the menu still
+// rebuilt.
+TEST_F(HotKeysTest, ASessionWithoutHotKeysSaysSoOnceAndRefusesNothing) {
+    keys.available = false;
+    prefs.setLockKey(kCtrlOptL);
+    prefs.setAwakeKey(kCmdShiftA);
+    const QString logBefore = Diag::recent(1);
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            if (QLatin1String(context.category) == QLatin1String("brelwick.hotkeys"))
+                said << text;
+        });
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_TRUE(hotKeys.registerHotKeys().isEmpty());
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(keys.registered.isEmpty());
+    EXPECT_EQ(Diag::recent(1), logBefore);
+    EXPECT_EQ(menus, 3);
+}
+
 } // namespace
 } // namespace brelwick

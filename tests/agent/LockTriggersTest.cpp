@@ -88,5 +88,96 @@ TEST_F(LockTriggersTest, SwitchingTheCornerOffClearsTheDwell) {
     EXPECT_EQ(pointer.asked, asked);
 }
 
+// With motion reported, a pointer at rest is no longer read and the quarter-second timer
+// rests whenever the next check could not change anything.
+TEST_F(LockTriggersTest, APointerAtRestIsNotReadAndTheCheckRests) {
+    pointer.reportsMotion = true;
+    auto check = [&] {
+        triggers.cornerCheck();
+        clock.advance(0.25);
+    };
+    // Checks until the timer rests, as it would run them; false if it never does.
+    auto settle = [&] {
+        for (int i = 0; i < 8 && triggers.cornerTimerActive(); ++i)
+            check();
+        return !triggers.cornerTimerActive();
+    };
+    prefs.setHotCorner(1);
+    ASSERT_TRUE(settle()) << "resting outside the corner";
+    const int asked = pointer.asked;
+    triggers.cornerCheck();
+    EXPECT_EQ(pointer.asked, asked) << "read again without motion";
+
+    pointer.moveTo(QPoint(2, 2));
+    EXPECT_TRUE(triggers.cornerTimerActive());
+    check(); // the dwell starts
+    check();
+    EXPECT_TRUE(triggers.cornerTimerActive()) << "a dwell is being timed";
+    check();
+    EXPECT_EQ(locks, 1);
+
+    // The lock is up and lifted while the pointer stays put: no lock, and rest (disarmed)
+    // until it leaves.
+    locked = true;
+    check();
+    EXPECT_TRUE(triggers.cornerTimerActive());
+    locked = false;
+    EXPECT_TRUE(settle()) << "resting disarmed in the corner";
+    EXPECT_EQ(locks, 1);
+
+    pointer.moveTo(QPoint(600, 600));
+    check();
+    pointer.moveTo(QPoint(0, 0));
+    for (int i = 0; i < 4; ++i)
+        check();
+    EXPECT_EQ(locks, 2) << "re-armed by leaving, fired on coming back";
+}
+
+// While the pointer keeps moving it is read at each check, and motion is not watched for:
+// watching starts once two readings agree, and a move in that very moment is not lost.
+TEST_F(LockTriggersTest, MotionIsWatchedForOnlyAtRest) {
+    pointer.reportsMotion = true;
+    prefs.setHotCorner(4);
+    for (int i = 0; i < 4; ++i) {
+        pointer.at = QPoint(100 + 10 * i, 100);
+        triggers.cornerCheck();
+        EXPECT_FALSE(pointer.waiting) << i;
+    }
+    // The pointer moves on just after the reading that matched: still read next time.
+    const int asked = pointer.asked;
+    pointer.afterRead = [&] { pointer.at = QPoint(210, 200); };
+    triggers.cornerCheck();
+    pointer.afterRead = nullptr;
+    EXPECT_TRUE(triggers.cornerTimerActive());
+    triggers.cornerCheck();
+    EXPECT_GT(pointer.asked, asked + 1);
+}
+
+// Switching a corner on while the pointer already rests in it starts the dwell without
+// any motion; a desktop that cannot report motion is asked on every check.
+TEST_F(LockTriggersTest, NoMotionNeededWhereNoneCanBeReported) {
+    for (const bool reports : {true, false}) {
+        SCOPED_TRACE(reports ? "motion reported" : "motion unknown");
+        test::FakePointer still;
+        still.reportsMotion = reports;
+        still.at = QPoint(1, 1);
+        int fired = 0;
+        prefs.setHotCorner(0);
+        LockTriggers own{prefs, clock, idle, still,
+                         LockTriggers::Hooks{[] { return false; }, [&] { ++fired; }}};
+        prefs.setHotCorner(1);
+        for (int i = 0; i < 3; ++i) {
+            own.cornerCheck();
+            clock.advance(0.25);
+        }
+        EXPECT_EQ(fired, 1);
+        own.cornerCheck(); // disarmed in the corner
+        EXPECT_EQ(own.cornerTimerActive(), !reports);
+        if (!reports) {
+            EXPECT_EQ(still.asked, 4);
+        }
+    }
+}
+
 } // namespace
 } // namespace brelwick

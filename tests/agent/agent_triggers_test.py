@@ -19,10 +19,12 @@ CONTROL, OPTION = 0x1000, 0x800
 KEY_L = 37
 
 
+LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
+
+
 def log_lines():
-    path = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
     try:
-        with open(path, encoding="utf-8") as f:
+        with open(LOG, encoding="utf-8") as f:
             return [line.rstrip("\n")[21:] for line in f]
     except FileNotFoundError:
         return []
@@ -39,9 +41,8 @@ def xdotool(*args):
 
 class AgentTriggers(unittest.TestCase):
     def setUp(self):
-        log = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
-        if os.path.exists(log):
-            os.remove(log)
+        if os.path.exists(LOG):
+            os.remove(LOG)
         daemon = subprocess.Popen(
             ["dbus-daemon", "--config-file=" + SOURCE + "/tests/dbus/session.conf",
              "--nofork", "--print-address=1"],
@@ -69,14 +70,29 @@ class AgentTriggers(unittest.TestCase):
         self.assertTrue(wait_until(lambda: any(l.startswith("시작") for l in log_lines())))
         return agent
 
-    def test_the_lock_hot_key_locks_from_anywhere(self):
-        self.start_agent({"lockKey": shortcut(KEY_L, CONTROL | OPTION), "idleMinutes": 0})
-        time.sleep(0.5)  # the hot keys are registered right after the start line
-        xdotool("key", "ctrl+alt+l")
-        self.assertTrue(wait_until(keyboard_held), "no lock after the hot key")
-        lines = log_lines()
-        self.assertIn("잠금 원인: 단축키", lines)
-        self.assertEqual(lines[lines.index("잠금 원인: 단축키") + 1], "잠금")
+    def test_the_lock_hot_key_locks_from_anywhere_whatever_the_lock_keys(self):
+        # To X, NumLock and CapsLock are modifiers like any other: a grab made without them
+        # would not see the shortcut while either is on.
+        for locks in ((), ("Num_Lock",), ("Caps_Lock",), ("Num_Lock", "Caps_Lock")):
+            with self.subTest(locks=locks):
+                agent = self.start_agent({"lockKey": shortcut(KEY_L, CONTROL | OPTION),
+                                          "idleMinutes": 0})
+                time.sleep(0.5)  # the hot keys are registered right after the start line
+                for key in locks:
+                    xdotool("key", key)
+                try:
+                    xdotool("key", "ctrl+alt+l")
+                    self.assertTrue(wait_until(keyboard_held, 10), "no lock after the hot key")
+                    lines = log_lines()
+                    self.assertIn("잠금 원인: 단축키", lines)
+                    self.assertEqual(lines[lines.index("잠금 원인: 단축키") + 1], "잠금")
+                finally:
+                    agent.kill()
+                    agent.wait()
+                    self.assertTrue(wait_until(lambda: not keyboard_held(), 10))
+                    for key in locks:
+                        xdotool("key", key)  # off again
+                    os.remove(LOG)
 
     def test_the_session_bus_going_away_leaves_the_agent_and_its_lock(self):
         agent = self.start_agent({"lockKey": shortcut(KEY_L, CONTROL | OPTION),
@@ -102,15 +118,16 @@ class AgentTriggers(unittest.TestCase):
 
     def test_the_hot_corner_locks_after_a_rest_but_not_in_passing(self):
         self.start_agent({"hotCorner": 1, "idleMinutes": 0})
-        xdotool("mousemove", "0", "0")
+        # Relative moves are device motion, as a real mouse makes; the agent watches for
+        # that, not for warps. Pushing past the edge stops at the corner.
+        xdotool("mousemove_relative", "--", "-3000", "-3000")
         time.sleep(0.2)
-        xdotool("mousemove", "500", "400")
+        xdotool("mousemove_relative", "500", "400")
         time.sleep(1.0)
         self.assertFalse(keyboard_held(), "passing through the corner locked")
-        xdotool("mousemove", "1", "1")
+        xdotool("mousemove_relative", "--", "-3000", "-3000")
         self.assertTrue(wait_until(keyboard_held, 5), "resting in the corner did not lock")
         self.assertIn("잠금 원인: 핫 코너", log_lines())
-
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -68,6 +68,27 @@ TEST_F(X11HotKeys, APressAnywhereReportsItsId) {
     EXPECT_EQ(presses.size(), 1);
 }
 
+// Each stored modifier is grabbed as the modifier X reports for the key of that name.
+TEST_F(X11HotKeys, EachModifierIsGrabbedAsItsKey) {
+    const struct {
+        const char* press;
+        quint32 mods;
+    } cases[] = {
+        {"super+k", Shortcut::cmdKey},
+        {"shift+ctrl+k", Shortcut::shiftKey | Shortcut::controlKey},
+        {"alt+k", Shortcut::optionKey},
+        {"ctrl+alt+shift+super+k",
+         Shortcut::controlKey | Shortcut::optionKey | Shortcut::shiftKey | Shortcut::cmdKey},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(keys.registerHotKey(1, kK, c.mods), 0) << c.press;
+        xdotool({"key", QString::fromLatin1(c.press)});
+        EXPECT_TRUE(test::eventually([&] { return presses.size() == 1; })) << c.press;
+        presses.clear();
+        keys.unregisterAll();
+    }
+}
+
 TEST_F(X11HotKeys, NumLockAndCapsLockDoNotBreakTheShortcut) {
     ASSERT_EQ(keys.registerHotKey(1, kL, kCtrlOpt), 0);
     for (const char* lock : {"Num_Lock", "Caps_Lock"}) {

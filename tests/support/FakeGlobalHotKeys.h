@@ -22,12 +22,14 @@ public:
         registered.clear();
         ++unregisterCalls;
     }
+    bool isAvailable() const override { return available; }
     void press(quint32 id) { Q_EMIT pressed(id); }
     void changeLayout() { Q_EMIT keyboardChanged(); }
 
     QMap<quint32, int> refuse; // key code -> status
     QList<Registration> registered;
     int unregisterCalls = 0;
+    bool available = true;
 };
 
 } // namespace brelwick::test

@@ -1,10 +1,10 @@
 #include "platform/linux/X11GlobalHotKeys.h"
 
 #include "prefs/KeyCodeMap.h"
-#include "prefs/Shortcut.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -12,24 +12,13 @@
 
 namespace brelwick {
 
+Q_LOGGING_CATEGORY(lcX11Keys, "brelwick.hotkeys.x11")
+
 namespace {
 
 constexpr quint16 kUsedModifiers =
     XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
 constexpr xcb_keysym_t kNumLock = 0xff7f;
-
-quint16 xModifiers(quint32 mods) {
-    quint16 x = 0;
-    if (mods & Shortcut::controlKey)
-        x |= XCB_MOD_MASK_CONTROL;
-    if (mods & Shortcut::optionKey)
-        x |= XCB_MOD_MASK_1;
-    if (mods & Shortcut::shiftKey)
-        x |= XCB_MOD_MASK_SHIFT;
-    if (mods & Shortcut::cmdKey)
-        x |= XCB_MOD_MASK_4;
-    return x;
-}
 
 struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
@@ -45,6 +34,11 @@ X11GlobalHotKeys::X11GlobalHotKeys(QObject* parent) : GlobalHotKeys(parent) {
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     symbols_ = xcb_key_symbols_alloc(connection_);
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // XWayland accepts root grabs but hands over only keys pressed in its own windows.
+    const char name[] = "XWAYLAND";
+    std::unique_ptr<xcb_query_extension_reply_t, FreeDeleter> xwayland(xcb_query_extension_reply(
+        connection_, xcb_query_extension(connection_, sizeof name - 1, name), nullptr));
+    xwayland_ = xwayland && xwayland->present;
 }
 
 X11GlobalHotKeys::~X11GlobalHotKeys() {
@@ -83,7 +77,7 @@ int X11GlobalHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 mods) 
     if (!keycodes || *keycodes == XCB_NO_SYMBOL)
         return kNoSuchKey;
     const quint8 keycode = *keycodes;
-    const quint16 base = xModifiers(mods);
+    const quint16 base = KeyCodeMap::xModifiers(mods);
     // X lets a client grab the same combination twice; a second owner here is a refusal.
     for (const Grab& g : std::as_const(grabs_))
         if (g.keycode == keycode && g.modifiers == base)
@@ -116,6 +110,11 @@ int X11GlobalHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 mods) 
         return status;
     }
     grabs_ << held;
+    if (xwayland_ && !saidXWayland_) {
+        saidXWayland_ = true;
+        qCWarning(lcX11Keys) << "XWayland: global hot keys fire only while one of the "
+                                "session's X windows has the keyboard focus";
+    }
     return 0;
 }
 

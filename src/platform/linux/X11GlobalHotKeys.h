@@ -20,6 +20,7 @@ public:
 
     int registerHotKey(quint32 id, quint32 keyCode, quint32 mods) override;
     void unregisterAll() override;
+    bool isAvailable() const override { return connection_ != nullptr; }
 
 private:
     struct Grab {
@@ -36,6 +37,8 @@ private:
     quint32 root_ = 0;
     _XCBKeySymbols* symbols_ = nullptr;
     QList<Grab> grabs_;
+    bool xwayland_ = false;
+    bool saidXWayland_ = false;
 };
 
 } // namespace brelwick

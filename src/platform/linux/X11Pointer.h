@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Pointer.h"
+
+#include <QObject>
+
+namespace brelwick {
+
+class X11Connection;
+
+/// The pointer and screens as Qt knows them. Motion is watched through XInput2 raw
+/// motion on the root window, selected only while a caller waits and dropped at the
+/// first event, so a still pointer costs no traffic and a moving one at most an event
+/// per wait. Warps by other clients are not device motion and go unseen.
+class X11Pointer final : public QObject, public Pointer {
+    Q_OBJECT
+public:
+    explicit X11Pointer(QObject* parent = nullptr);
+    ~X11Pointer() override;
+
+    QPoint position() const override;
+    QList<QRect> screens() const override;
+    bool watch(std::function<void()> moved) override;
+
+private:
+    bool select(bool on, bool checked = false);
+    void changed();
+
+    X11Connection* x_ = nullptr;
+    quint8 opcode_ = 0;
+    int listener_ = 0;
+    bool probed_ = false;
+    bool usable_ = false;
+    bool selected_ = false;
+    std::function<void()> moved_;
+};
+
+} // namespace brelwick

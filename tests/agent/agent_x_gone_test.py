@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""The agent without an X server. One that goes away under it, with the agent idle or
+holding a lock: the agent ends by itself, promptly, without a crash signal, saying so in one
+line (the test starts its own Xvfb to kill, never the display the other tests share). None
+at all, as in a Wayland session without XWayland: the agent runs, says once that it has no
+global hot keys, and logs no refusal."""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from agent_tray_test import shortcut, store_password, wait_until, write_settings  # noqa: E402
+
+BIN = os.environ["BRELWICK_BIN"]
+SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
+CONTROL, OPTION = 0x1000, 0x800
+KEY_L = 37
+
+
+def log_lines():
+    path = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [line.rstrip("\n")[21:] for line in f]
+    except FileNotFoundError:
+        return []
+
+
+def cpu_ms(pid):
+    with open(f"/proc/{pid}/stat", encoding="utf-8") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
+class XServerGone(unittest.TestCase):
+    def setUp(self):
+        self.procs = []
+        self.work = tempfile.TemporaryDirectory(prefix="brelwick-xgone.")
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten",
+             "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write)
+        self.procs.append(self.xvfb)
+        with os.fdopen(read) as f:
+            self.display = ":" + f.readline().strip()
+        daemon = subprocess.Popen(
+            ["dbus-daemon", "--config-file=" + SOURCE + "/tests/dbus/session.conf",
+             "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.procs.append(daemon)
+        address = daemon.stdout.readline().strip()
+        daemon.stdout.close()
+        self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=address,
+                        DBUS_SYSTEM_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb")
+        log = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
+        if os.path.exists(log):
+            os.remove(log)
+        store_password()
+
+    def tearDown(self):
+        for proc in reversed(self.procs):
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        self.work.cleanup()
+
+    def end_of_x(self, locked):
+        # With a corner set the agent also watches the pointer's motion.
+        write_settings({"idleMinutes": 0, "hotCorner": 1,
+                        "lockKey": shortcut(KEY_L, CONTROL | OPTION)})
+        agent = subprocess.Popen([BIN, "agent", "--login-item"],
+                                 env=dict(self.env, QT_LOGGING_RULES="brelwick.*.info=false"),
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.procs.append(agent)
+        self.assertTrue(wait_until(lambda: any(l.startswith("시작") for l in log_lines())))
+        if locked:
+            time.sleep(0.5)  # the hot keys follow the start line
+            subprocess.run(["xdotool", "key", "ctrl+alt+l"], env=self.env, check=True)
+            self.assertTrue(wait_until(lambda: "잠금" in log_lines(), 10))
+            time.sleep(0.5)
+        before = cpu_ms(agent.pid)
+        self.xvfb.send_signal(signal.SIGKILL)
+        self.xvfb.wait()
+        try:
+            status = agent.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.fail(f"still running 10 s after the X server went, "
+                      f"{cpu_ms(agent.pid) - before:.0f} ms CPU meanwhile")
+        errors = [l for l in agent.stderr.read().splitlines() if l.strip()]
+        agent.stderr.close()
+        # A crash or an abort ends the process by a signal: a negative status here.
+        self.assertGreaterEqual(status, 0, "\n".join(errors))
+        self.assertNotEqual(status, 0, "an X server lost is not a normal end")
+        self.assertEqual(len(errors), 1, "\n".join(errors))
+        self.assertIn("X", errors[0])
+
+    def test_an_idle_agent(self):
+        self.end_of_x(locked=False)
+
+    def test_an_agent_holding_a_lock(self):
+        self.end_of_x(locked=True)
+
+    def test_no_x_server_at_all(self):
+        write_settings({"idleMinutes": 1, "hotCorner": 2,
+                        "lockKey": shortcut(KEY_L, CONTROL | OPTION),
+                        "awakeKey": shortcut(0, CONTROL | OPTION)})
+        env = dict(self.env, QT_QPA_PLATFORM="offscreen",
+                   QT_LOGGING_RULES="brelwick.*.info=false")
+        del env["DISPLAY"]
+        agent = subprocess.Popen([BIN, "agent", "--login-item"], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.procs.append(agent)
+        self.assertTrue(wait_until(lambda: any(l.startswith("시작") for l in log_lines())))
+        time.sleep(6)  # past the first idle tick and a few corner checks
+        self.assertIsNone(agent.poll(), "the agent ended")
+        agent.terminate()
+        self.assertEqual(agent.wait(timeout=10), 0)
+        said = [l for l in agent.stderr.read().splitlines() if "hot key" in l]
+        agent.stderr.close()
+        self.assertEqual(len(said), 1, said)
+        self.assertFalse([l for l in log_lines() if l.startswith("단축키 등록 실패")])
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

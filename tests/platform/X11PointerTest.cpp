@@ -1,0 +1,60 @@
+#include "platform/linux/X11Pointer.h"
+
+#include "support/Eventually.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace brelwick {
+namespace {
+
+void run(const QString& program, const QStringList& args) {
+    ASSERT_EQ(QProcess::execute(program, args), 0)
+        << program.toStdString() << ' ' << args.join(' ').toStdString();
+}
+
+// Relative moves go through the XTest device, as a mouse's motion does.
+void nudge() {
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "3", "0"});
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "-3", "0"});
+}
+
+class X11PointerTest : public ::testing::Test {
+protected:
+    X11Pointer pointer;
+    int moves = 0;
+    bool watch() {
+        return pointer.watch([this] { ++moves; });
+    }
+};
+
+TEST_F(X11PointerTest, MotionIsReportedOncePerWait) {
+    ASSERT_TRUE(watch());
+    QTest::qWait(200);
+    EXPECT_EQ(moves, 0) << "reported without motion";
+    nudge();
+    ASSERT_TRUE(test::eventually([&] { return moves == 1; }));
+    nudge();
+    QTest::qWait(200);
+    EXPECT_EQ(moves, 1) << "reported again without a new wait";
+    ASSERT_TRUE(watch());
+    nudge();
+    EXPECT_TRUE(test::eventually([&] { return moves == 2; }));
+    const QPoint at = pointer.position();
+    run(QStringLiteral("xdotool"), {"mousemove", "100", "100"});
+    EXPECT_TRUE(test::eventually([&] { return pointer.position() == QPoint(100, 100); }))
+        << at.x() << ',' << at.y();
+}
+
+// A still pointer can land in a corner when the screens change under it.
+TEST_F(X11PointerTest, AScreenChangeCountsAsMotion) {
+    ASSERT_TRUE(watch());
+    run(QStringLiteral("xrandr"), {"--setmonitor", "pointer-test", "640/169x480/127+0+0", "none"});
+    const bool seen = test::eventually([&] { return moves == 1; });
+    run(QStringLiteral("xrandr"), {"--delmonitor", "pointer-test"});
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(test::eventually([&] { return pointer.screens().size() == 1; }));
+}
+
+} // namespace
+} // namespace brelwick
