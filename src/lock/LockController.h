@@ -57,7 +57,6 @@ struct LockServices {
 class LockController final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kBackOffStart = UnlockGate::kBackOffStart;
     /// The blocking waits of one raise together (services that hang), all after the grab.
     static constexpr int kRaiseBudgetMs = 250;
 
@@ -86,13 +85,10 @@ public:
     QAbstractButton* touchBtn() const { return view_ ? view_->touchBtn() : nullptr; }
     qint64 failures() const { return gate_.failures(); }
     QDateTime blockedUntil() const { return gate_.blockedUntil(); }
-    /// Fingerprint requests are refused before this instant (after a lockout).
-    QDateTime touchBlockedUntil() const { return touch_.blockedUntil(); }
     bool bioBusy() const { return touch_.pending(); }
     /// A typed password is being checked; the field is disabled until it ends.
     bool checking() const { return checking_; }
     int timerCount() const { return int(timers_.size()); }
-    const SleepBlocker& sleep() const { return sleep_; }
     std::optional<RunningApp> previousApp() const { return previousApp_; }
     /// The window that holds the field; null while unlocked.
     LockWindow* keyWindow() const { return screens_.keyWindow(); }
