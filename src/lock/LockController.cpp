@@ -127,6 +127,9 @@ void LockController::coverScreens() {
     // The text already typed stays; the old windows go only once the new ones hold the
     // grab, so input is never free during a rebuild.
     const QString typed = view_ ? view_->field()->text() : QString();
+    // The old view lives on hidden for a moment (keys on their way); the text need not.
+    if (view_)
+        view_->field()->clear();
     LockWindow* mainWindow = screens_.cover();
     // Every wait from here on shares one budget, started once the input is held.
     raiseBudget_ = QDeadlineTimer(kRaiseBudgetMs);
