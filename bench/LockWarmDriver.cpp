@@ -9,6 +9,7 @@
 #include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/QtInputGrab.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FrontmostApp.h"
 #include "platform/linux/X11ObscuredWindows.h"
 #include "prefs/Prefs.h"
@@ -66,8 +67,8 @@ int main(int argc, char** argv) {
     QtInputGrab input;
     X11ObscuredWindows obscured;
     NullBiometrics biometrics;
-    const auto power = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
-                                                        QDBusConnection::sessionBus());
+    const auto power = LinuxPowerAssertions::forDesktop(
+        QDBusConnection::systemBus(), QDBusConnection::sessionBus(), X11Connection::get());
     const PasswordStore store;
     LookOverrides overrides;
     overrides.wallpaperOverride = QString::fromLocal8Bit(argv[3]);

@@ -3,6 +3,7 @@
 #include "lock/LockLook.h"
 #include "platform/linux/LinuxAccounts.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/X11Connection.h"
 
 #include <QDBusConnection>
 
@@ -11,7 +12,7 @@ namespace brelwick {
 DesktopServices::DesktopServices()
     : biometrics(QDBusConnection::systemBus()),
       power(LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
-                                             QDBusConnection::sessionBus())),
+                                             QDBusConnection::sessionBus(), X11Connection::get())),
       look{std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()} {}
 
 LockServices DesktopServices::forLock(const PasswordStore& passwords, const Prefs& prefs,

@@ -6,7 +6,6 @@
 #include "lock/LockPrompt.h"
 #include "lock/LockView.h"
 #include "lock/LockWindow.h"
-#include "lock/PasswordPill.h"
 #include "lock/WallpaperView.h"
 #include "password/PasswordStore.h"
 #include "platform/ApplicationServices.h"
@@ -19,7 +18,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
-#include <QToolButton>
 
 #include <algorithm>
 #include <climits>
@@ -30,6 +28,9 @@
 
 namespace brelwick {
 namespace {
+
+const QString kReason = QStringLiteral("잠긴 척을 풀어요");
+const QString kLockedOut = QStringLiteral("Touch ID가 잠시 잠겼어요. 암호를 입력하세요.");
 
 // Timers take whole milliseconds in an int; a test timeout is never negative or endless.
 int timeoutMs(double seconds) {
@@ -69,18 +70,12 @@ std::future<QList<QImage>> decodeWallpapers(QList<LockLook::WallpaperSource> sou
 LockController::LockController(LockServices services, std::optional<double> devTimeout,
                                QObject* parent)
     : QObject(parent), s_(services), screens_({services.app, services.input, services.obscured}),
-      field_(new ClearSecureField), touchBtn_(new QToolButton), message_(new QLabel),
-      clock_(new QLabel), blockedUntil_(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)),
-      sleep_(services.power), devTimeout_(devTimeout), dateLabel_(new QLabel),
-      touchBlockedUntil_(blockedUntil_) {
-    connect(field_.data(), &QLineEdit::returnPressed, this, &LockController::submit);
-    connect(field_.data(), &QLineEdit::textEdited, this, &LockController::controlTextDidChange);
-    touchBtn_->setIcon(QIcon::fromTheme(QStringLiteral("fingerprint")));
-    touchBtn_->setAccessibleName(QStringLiteral("Touch ID"));
-    static_cast<QToolButton*>(touchBtn_.data())->setAutoRaise(true);
-    connect(touchBtn_.data(), &QAbstractButton::clicked, this, &LockController::tryTouchID);
-    screens_.setFocusTarget(field_.data());
+      gate_(services.clock), touch_(services.biometrics, services.clock), sleep_(services.power),
+      devTimeout_(devTimeout) {
     connect(&screens_, &LockScreens::screensChanged, this, &LockController::screensChanged);
+    connect(&touch_, &FingerprintRequest::finished, this, &LockController::touchIDFinished);
+    // A reader that never answers: given up as a cancel, whose late answer changes nothing.
+    connect(&touch_, &FingerprintRequest::timedOut, this, &LockController::cancelTouchID);
 }
 
 LockController::~LockController() {
@@ -91,30 +86,7 @@ LockController::~LockController() {
         timers_.clear();
         sleep_.releaseAll();
     }
-    detachParts();
     screens_.clear();
-    // Widgets inside a view that a caller owns (the preview's) go with that view.
-    for (QWidget* part : {static_cast<QWidget*>(field_), static_cast<QWidget*>(touchBtn_),
-                          static_cast<QWidget*>(message_), static_cast<QWidget*>(clock_),
-                          static_cast<QWidget*>(dateLabel_)})
-        if (part && !part->parentWidget())
-            delete part;
-}
-
-QAbstractButton* LockController::touchBtn() const {
-    return touchBtn_.data();
-}
-
-int LockController::backOffSeconds(qint64 failures) {
-    if (failures < kBackOffStart)
-        return 0;
-    const qint64 steps = failures - (kBackOffStart - 1);
-    return int(
-        std::min<qint64>(kBackOffStepSeconds * std::min<qint64>(steps, 1000), kBackOffMaxSeconds));
-}
-
-int LockController::touchIDLockoutSeconds(qint64 lockouts) {
-    return lockouts < 1 ? 0 : backOffSeconds(kBackOffStart - 1 + lockouts);
 }
 
 void LockController::lock() {
@@ -152,9 +124,12 @@ void LockController::lock() {
 }
 
 void LockController::coverScreens() {
-    // The shared widgets leave the old views first; the old windows go only once the new
-    // ones hold the grab, so input is never free during a rebuild.
-    detachParts();
+    // The text already typed stays; the old windows go only once the new ones hold the
+    // grab, so input is never free during a rebuild.
+    const QString typed = view_ ? view_->field()->text() : QString();
+    // The old view lives on hidden for a moment (keys on their way); the text need not.
+    if (view_)
+        view_->field()->clear();
     LockWindow* mainWindow = screens_.cover();
     // Every wait from here on shares one budget, started once the input is held.
     raiseBudget_ = QDeadlineTimer(kRaiseBudgetMs);
@@ -186,9 +161,11 @@ void LockController::coverScreens() {
     const QList<QImage> mainPictures = LockLook::wallpapers(sourcesOf(mainGroup));
     for (qsizetype k = 0; k < mainGroup.size(); ++k) {
         LockWindow* window = windows[mainGroup[k]];
-        if (window == mainWindow)
-            window->setContent(buildLockView(window->lockScreen(), mainPictures[k], raiseBudget_));
-        else
+        if (window == mainWindow) {
+            LockView* view = buildLockView(window->lockScreen(), mainPictures[k], raiseBudget_);
+            view->field()->setText(typed);
+            window->setContent(view);
+        } else
             window->setContent(LockView::wallpaperOnly(mainPictures[k]));
     }
     for (auto& [group, pictures] : pending) {
@@ -199,32 +176,34 @@ void LockController::coverScreens() {
     updateClock();
 
     s_.app.activateIgnoringOtherApps();
-    if (mainWindow) {
+    if (mainWindow && view_) {
         mainWindow->makeKeyAndOrderFront();
-        field_->setFocus(Qt::OtherFocusReason);
+        view_->field()->setFocus(Qt::OtherFocusReason);
     }
     // The field's window holds the grab from now on.
     screens_.grabInput();
 }
 
-WallpaperView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper,
-                                             QDeadlineTimer budget) {
+LockView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper,
+                                        QDeadlineTimer budget) {
     // The one place the main screen's view is made.
     const bool touchIDUsable = s_.prefs.touchID() && s_.biometrics.available(budget);
     const LockViewLook look{s_.prefs.macStyle(), touchIDUsable, s_.look.avatar(budget),
                             s_.look.userName(), screen->devicePixelRatio()};
-    const LockViewParts parts{field_.data(), clock_.data(), dateLabel_.data(), message_.data(),
-                              touchBtn_.data()};
-    WallpaperView* view = LockView::build(wallpaper, screen->geometry().height(), parts, look);
-    connect(view, &WallpaperView::clicked, this, &LockController::tryTouchID);
+    auto* view = new LockView(wallpaper, screen->geometry().height(), look);
+    // A check still running keeps the field closed in the new view too.
+    view->field()->setEnabled(!checking_);
+    connect(view, &LockView::submitted, this, &LockController::submit);
+    connect(view, &LockView::touchIDRequested, this, &LockController::tryTouchID);
+    view_ = view;
+    screens_.setFocusTarget(view->field());
     return view;
 }
 
-WallpaperView* LockController::lockView(QScreen* screen) {
+LockView* LockController::lockView(QScreen* screen) {
     if (!screen || isLocked_)
         return nullptr;
-    detachParts();
-    WallpaperView* view =
+    LockView* view =
         buildLockView(screen, s_.look.wallpaper(screen), QDeadlineTimer(kRaiseBudgetMs));
     updateClock();
     return view;
@@ -242,38 +221,33 @@ void LockController::refocus() {
 }
 
 void LockController::updateClock() {
+    if (!view_)
+        return;
     if (!formatter_)
         formatter_.emplace();
     const QDateTime now = s_.clock.now();
-    dateLabel_->setText(formatter_->date(now));
     const auto& timeOverride = s_.look.overrides().timeOverride;
-    clock_->setText(timeOverride ? *timeOverride : formatter_->time(now));
-}
-
-void LockController::controlTextDidChange() {
-    if (QWidget* pill = field_->parentWidget())
-        pill->update();
+    view_->setTime(formatter_->date(now), timeOverride ? *timeOverride : formatter_->time(now));
 }
 
 void LockController::submit() {
-    if (checking_)
+    if (checking_ || !view_)
         return;
-    const QString text = field_->text();
+    ClearSecureField* field = view_->field();
+    const QString text = field->text();
     if (text.isEmpty()) {
         tryTouchID();
         return;
     }
-    const QDateTime now = s_.clock.now();
-    if (now < blockedUntil_) {
-        const qint64 remaining = now.msecsTo(blockedUntil_) / 1000 + 1;
-        message_->setText(QStringLiteral("잠시 후 다시 시도하세요 (%1초)").arg(remaining));
-        field_->clear();
+    if (const auto remaining = gate_.secondsLeft()) {
+        view_->setMessage(QStringLiteral("잠시 후 다시 시도하세요 (%1초)").arg(*remaining));
+        field->clear();
         return;
     }
     // The check runs off the main thread: the lock keeps answering during a slow one, and
     // the field takes no second Return until it ends.
     checking_ = true;
-    field_->setEnabled(false);
+    field->setEnabled(false);
     const quint64 serial = ++checkSerial_;
     s_.passwords.verifyAsync(text).then(this, [this, serial](bool ok) {
         if (serial == checkSerial_ && isLocked_)
@@ -283,26 +257,25 @@ void LockController::submit() {
 
 void LockController::passwordChecked(bool ok) {
     checking_ = false;
-    field_->setEnabled(true);
-    field_->setFocus(Qt::OtherFocusReason);
+    if (view_) {
+        view_->field()->setEnabled(true);
+        view_->field()->setFocus(Qt::OtherFocusReason);
+    }
     if (ok) {
         unlock();
         return;
     }
-    ++failures_;
-    field_->clear();
-    if (failures_ < kBackOffStart) {
-        message_->setText(LockPrompt::prompt());
-    } else {
-        blockedUntil_ = s_.clock.now().addSecs(backOffSeconds(failures_));
-        message_->setText(QStringLiteral("잠시 후 다시 시도하십시오."));
-    }
+    const bool closed = gate_.fail();
+    if (!view_)
+        return;
+    view_->field()->clear();
+    view_->setMessage(closed ? QStringLiteral("잠시 후 다시 시도하십시오.") : LockPrompt::prompt());
     shake();
 }
 
 void LockController::shake() {
-    if (auto* pill = qobject_cast<PasswordPill*>(field_->parentWidget()))
-        pill->shake();
+    if (view_)
+        view_->shake();
 }
 
 void LockController::unlock() {
@@ -314,13 +287,14 @@ void LockController::unlock() {
     timers_.clear();
     sleep_.releaseAll();
     s_.app.setPresentationOptions(0);
-    detachParts();
+    // The typed text goes now, not whenever the view is deleted.
+    if (view_)
+        view_->field()->clear();
+    view_ = nullptr;
     screens_.clear();
     ++checkSerial_; // a check still running answers nobody
     checking_ = false;
-    field_->setEnabled(true);
-    field_->clear();
-    failures_ = 0;
+    gate_.resetFailures();
     isLocked_ = false;
     if (previousApp_ && !s_.frontmost.isTerminated(*previousApp_))
         s_.frontmost.activate(*previousApp_);
@@ -336,14 +310,43 @@ void LockController::screensChanged() {
     coverScreens();
 }
 
-void LockController::detachParts() {
-    for (QWidget* w :
-         {static_cast<QWidget*>(field_.data()), static_cast<QWidget*>(clock_.data()),
-          static_cast<QWidget*>(dateLabel_.data()), static_cast<QWidget*>(message_.data()),
-          static_cast<QWidget*>(touchBtn_.data())}) {
-        if (w && w->parentWidget())
-            w->setParent(nullptr);
+void LockController::tryTouchID() {
+    if (!isLocked_ || touch_.pending() || !s_.prefs.touchID() || !view_)
+        return;
+    // After a lockout the reader is not offered again for a while: the password is.
+    if (touch_.lockedOut()) {
+        view_->setMessage(kLockedOut);
+        return;
     }
+    if (!s_.biometrics.available(QDeadlineTimer(kRaiseBudgetMs)))
+        return;
+    s_.app.activateIgnoringOtherApps();
+    Diag::log(QStringLiteral("Touch ID 요청 (active=%1)")
+                  .arg(s_.app.isActive() ? QStringLiteral("true") : QStringLiteral("false")));
+    view_->showFingerprintPanel(kReason);
+    touch_.start(kReason);
+}
+
+void LockController::touchIDFinished(bool ok, int code) {
+    if (view_)
+        view_->hideFingerprintPanel();
+    if (!isLocked_)
+        return;
+    if (ok) {
+        unlock();
+        return;
+    }
+    if (code == Biometrics::notRecognised)
+        shake();
+    else if (code == Biometrics::lockedOut && view_)
+        view_->setMessage(kLockedOut);
+    refocus();
+}
+
+void LockController::cancelTouchID() {
+    touch_.cancel();
+    if (view_)
+        view_->hideFingerprintPanel();
 }
 
 } // namespace brelwick

@@ -3,6 +3,7 @@
 #include "agent/EyeMark.h"
 #include "lock/AvatarView.h"
 #include "lock/ClearSecureField.h"
+#include "lock/FingerprintPanel.h"
 #include "lock/FingerprintSymbol.h"
 #include "lock/LockPrompt.h"
 #include "lock/LockViewLayout.h"
@@ -15,11 +16,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
-namespace brelwick::LockView {
+namespace brelwick {
 namespace {
 
 // Room around the top group, so that the blurred shadow of its labels is not cut off.
@@ -41,7 +43,7 @@ void styleLabel(QLabel* label, qreal pixelSize, QFont::Weight weight, qreal alph
 }
 
 // One shadow for clock and date: a widget takes one effect of its own, so each gets one
-// with the same values; setting it deletes the previous view's.
+// with the same values.
 void addShadow(QWidget* widget) {
     auto* shadow = new QGraphicsDropShadowEffect;
     shadow->setBlurRadius(12);
@@ -55,14 +57,14 @@ QWidget* markRow(qreal devicePixelRatio) {
     row->setObjectName(QStringLiteral("markRow"));
     auto* box = new QHBoxLayout(row);
     box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(kMarkRowSpacing);
+    box->setSpacing(LockView::kMarkRowSpacing);
 
     auto* mark = new QLabel;
     mark->setObjectName(QStringLiteral("mark"));
     mark->setAccessibleName(QStringLiteral("brelwick"));
-    mark->setFixedSize(kMarkSide, kMarkSide);
-    mark->setPixmap(QPixmap::fromImage(
-        EyeMark::iconImage(kMarkSide, 0.0, white(0.85), std::max<qreal>(1.0, devicePixelRatio))));
+    mark->setFixedSize(LockView::kMarkSide, LockView::kMarkSide);
+    mark->setPixmap(QPixmap::fromImage(EyeMark::iconImage(LockView::kMarkSide, 0.0, white(0.85),
+                                                          std::max<qreal>(1.0, devicePixelRatio))));
     auto* product = new QLabel(QStringLiteral("brelwick"));
     product->setObjectName(QStringLiteral("productName"));
     styleLabel(product, 13, QFont::DemiBold, 0.85);
@@ -72,66 +74,18 @@ QWidget* markRow(qreal devicePixelRatio) {
     return row;
 }
 
-QWidget* topGroup(const LockViewParts& parts, const LockViewLook& look, qreal s) {
-    auto* group = new QWidget;
-    group->setObjectName(QStringLiteral("topGroup"));
-    auto* box = new QVBoxLayout(group);
-    box->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
-    box->setSpacing(0);
-    if (look.macStyle) {
-        styleLabel(parts.dateLabel, 24 * s, QFont::DemiBold, 0.85);
-        // No rounded design among the desktop's fonts: the plain one stands in.
-        styleLabel(parts.clock, 120 * s, QFont::DemiBold, 0.9);
-        box->addWidget(parts.dateLabel, 0, Qt::AlignHCenter);
-        box->addWidget(parts.clock, 0, Qt::AlignHCenter);
-    } else {
-        styleLabel(parts.dateLabel, 17 * s, QFont::Normal, 0.85);
-        styleLabel(parts.clock, 96 * s, QFont::Thin, 0.9);
-        box->addWidget(markRow(look.devicePixelRatio), 0, Qt::AlignHCenter);
-        box->addWidget(parts.clock, 0, Qt::AlignHCenter);
-        box->addWidget(parts.dateLabel, 0, Qt::AlignHCenter);
-    }
-    addShadow(parts.clock);
-    addShadow(parts.dateLabel);
-    return group;
-}
-
 PasswordPill* pillWith(ClearSecureField* field, bool macStyle) {
     auto* pill = new PasswordPill;
     pill->setObjectName(QStringLiteral("pill"));
-    field->configure(placeholder(macStyle));
+    field->configure(LockView::placeholder(macStyle));
     pill->setField(field);
     return pill;
 }
 
-QWidget* bottomGroup(const LockViewParts& parts, const LockViewLook& look, PasswordPill* pill) {
-    auto* group = new QWidget;
-    group->setObjectName(QStringLiteral("bottomGroup"));
-    auto* box = new QVBoxLayout(group);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->setSpacing(0);
-
-    auto* avatar = new AvatarView(look.avatar, kAvatarSide);
-    avatar->setObjectName(QStringLiteral("avatar"));
-    auto* name = new QLabel(look.name);
-    name->setObjectName(QStringLiteral("name"));
-    styleLabel(name, 15, QFont::DemiBold, 1.0);
-    styleLabel(parts.message, 12, QFont::Normal, 0.75);
-
-    box->addWidget(avatar, 0, Qt::AlignHCenter);
-    box->addSpacing(kBottomSpacing);
-    box->addWidget(name, 0, Qt::AlignHCenter);
-    box->addSpacing(kNameSpacing);
-    box->addWidget(pill, 0, Qt::AlignHCenter);
-    box->addSpacing(kBottomSpacing);
-    box->addWidget(parts.message, 0, Qt::AlignHCenter);
-    return group;
-}
-
 void configureButton(QAbstractButton* button) {
-    button->setIcon(FingerprintSymbol::icon(white(0.85), kButtonSide));
-    button->setIconSize(QSize(kButtonSide, kButtonSide));
-    button->setFixedSize(kButtonSide, kButtonSide);
+    button->setIcon(FingerprintSymbol::icon(white(0.85), LockView::kButtonSide));
+    button->setIconSize(QSize(LockView::kButtonSide, LockView::kButtonSide));
+    button->setFixedSize(LockView::kButtonSide, LockView::kButtonSide);
     button->setAccessibleName(QStringLiteral("Touch ID"));
     button->setToolTip(QStringLiteral("Touch ID로 풀기"));
     button->setFocusPolicy(Qt::NoFocus);
@@ -145,15 +99,15 @@ void configureButton(QAbstractButton* button) {
 
 } // namespace
 
-qreal scale(qreal height) {
+qreal LockView::scale(qreal height) {
     return std::clamp(height / 982.0, 0.75, 1.6);
 }
 
-QString placeholder(bool macStyle) {
+QString LockView::placeholder(bool macStyle) {
     return macStyle ? QStringLiteral("암호 입력") : QStringLiteral("brelwick 암호");
 }
 
-QString initialHint(const LockViewLook& look) {
+QString LockView::initialHint(const LockViewLook& look) {
     if (look.macStyle)
         return look.touchIDUsable ? QStringLiteral("Touch ID 또는 암호 입력")
                                   : LockPrompt::prompt();
@@ -161,28 +115,105 @@ QString initialHint(const LockViewLook& look) {
                               : QStringLiteral("brelwick 암호를 입력하세요");
 }
 
-WallpaperView* wallpaperOnly(const QImage& wallpaper) {
+WallpaperView* LockView::wallpaperOnly(const QImage& wallpaper) {
     return new WallpaperView(wallpaper);
 }
 
-WallpaperView* build(const QImage& wallpaper, int height, const LockViewParts& parts,
-                     const LockViewLook& look) {
-    auto* root = new WallpaperView(wallpaper);
-    auto* layout = new LockViewLayout(root, height);
-
-    layout->setTop(topGroup(parts, look, scale(height)));
-    PasswordPill* pill = pillWith(parts.field, look.macStyle);
-    layout->setBottom(bottomGroup(parts, look, pill), pill);
-    configureButton(parts.touchBtn);
-    layout->setButton(parts.touchBtn);
+LockView::LockView(const QImage& wallpaper, int height, const LockViewLook& look, QWidget* parent)
+    : WallpaperView(wallpaper, parent), field_(new ClearSecureField), clock_(new QLabel),
+      dateLabel_(new QLabel), message_(new QLabel), touchBtn_(new QToolButton) {
+    auto* layout = new LockViewLayout(this, height);
+    layout->setTop(topGroup(look, scale(height)));
+    pill_ = pillWith(field_, look.macStyle);
+    layout->setBottom(bottomGroup(look), pill_);
+    static_cast<QToolButton*>(touchBtn_)->setAutoRaise(true);
+    configureButton(touchBtn_);
+    layout->setButton(touchBtn_);
     // Only once it has a parent: shown without one, it would become a window of its own.
-    parts.touchBtn->setVisible(look.touchIDUsable);
+    touchBtn_->setVisible(look.touchIDUsable);
+    message_->setText(initialHint(look));
 
-    parts.message->setText(initialHint(look));
-    for (QWidget* w : {static_cast<QWidget*>(parts.clock), static_cast<QWidget*>(parts.dateLabel),
-                       static_cast<QWidget*>(parts.message)})
-        w->show();
-    return root;
+    connect(field_, &QLineEdit::returnPressed, this, &LockView::submitted);
+    connect(field_, &QLineEdit::textEdited, this, &LockView::controlTextDidChange);
+    connect(this, &WallpaperView::clicked, this, &LockView::touchIDRequested);
+    connect(touchBtn_, &QAbstractButton::clicked, this, &LockView::touchIDRequested);
 }
 
-} // namespace brelwick::LockView
+QWidget* LockView::topGroup(const LockViewLook& look, qreal s) {
+    auto* group = new QWidget;
+    group->setObjectName(QStringLiteral("topGroup"));
+    auto* box = new QVBoxLayout(group);
+    box->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
+    box->setSpacing(0);
+    if (look.macStyle) {
+        styleLabel(dateLabel_, 24 * s, QFont::DemiBold, 0.85);
+        // No rounded design among the desktop's fonts: the plain one stands in.
+        styleLabel(clock_, 120 * s, QFont::DemiBold, 0.9);
+        box->addWidget(dateLabel_, 0, Qt::AlignHCenter);
+        box->addWidget(clock_, 0, Qt::AlignHCenter);
+    } else {
+        styleLabel(dateLabel_, 17 * s, QFont::Normal, 0.85);
+        styleLabel(clock_, 96 * s, QFont::Thin, 0.9);
+        box->addWidget(markRow(look.devicePixelRatio), 0, Qt::AlignHCenter);
+        box->addWidget(clock_, 0, Qt::AlignHCenter);
+        box->addWidget(dateLabel_, 0, Qt::AlignHCenter);
+    }
+    addShadow(clock_);
+    addShadow(dateLabel_);
+    return group;
+}
+
+QWidget* LockView::bottomGroup(const LockViewLook& look) {
+    auto* group = new QWidget;
+    group->setObjectName(QStringLiteral("bottomGroup"));
+    auto* box = new QVBoxLayout(group);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->setSpacing(0);
+
+    auto* avatar = new AvatarView(look.avatar, kAvatarSide);
+    avatar->setObjectName(QStringLiteral("avatar"));
+    auto* name = new QLabel(look.name);
+    name->setObjectName(QStringLiteral("name"));
+    styleLabel(name, 15, QFont::DemiBold, 1.0);
+    styleLabel(message_, 12, QFont::Normal, 0.75);
+
+    box->addWidget(avatar, 0, Qt::AlignHCenter);
+    box->addSpacing(kBottomSpacing);
+    box->addWidget(name, 0, Qt::AlignHCenter);
+    box->addSpacing(kNameSpacing);
+    box->addWidget(pill_, 0, Qt::AlignHCenter);
+    box->addSpacing(kBottomSpacing);
+    box->addWidget(message_, 0, Qt::AlignHCenter);
+    bottomGroup_ = group;
+    return group;
+}
+
+void LockView::controlTextDidChange() {
+    // The transparent field and the box behind it are redrawn on every keystroke.
+    pill_->update();
+}
+
+void LockView::setMessage(const QString& text) {
+    message_->setText(text);
+}
+
+void LockView::setTime(const QString& date, const QString& time) {
+    dateLabel_->setText(date);
+    clock_->setText(time);
+}
+
+void LockView::shake() {
+    pill_->shake();
+}
+
+void LockView::showFingerprintPanel(const QString& reason) {
+    hideFingerprintPanel();
+    // The pill's group stays clear: the field in it stays usable while the panel shows.
+    panel_ = new FingerprintPanel(reason, this, bottomGroup_);
+}
+
+void LockView::hideFingerprintPanel() {
+    delete panel_.data();
+}
+
+} // namespace brelwick

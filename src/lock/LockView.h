@@ -1,6 +1,10 @@
 #pragma once
 
+#include "lock/FingerprintPanel.h"
+#include "lock/WallpaperView.h"
+
 #include <QImage>
+#include <QPointer>
 #include <QString>
 
 class QAbstractButton;
@@ -9,16 +13,7 @@ class QLabel;
 namespace brelwick {
 
 class ClearSecureField;
-class WallpaperView;
-
-/// The controller's own widgets, which move into every new lock view.
-struct LockViewParts {
-    ClearSecureField* field = nullptr;
-    QLabel* clock = nullptr;
-    QLabel* dateLabel = nullptr;
-    QLabel* message = nullptr;
-    QAbstractButton* touchBtn = nullptr;
-};
+class PasswordPill;
 
 /// What the look depends on, read afresh by the caller at every build.
 struct LockViewLook {
@@ -31,30 +26,66 @@ struct LockViewLook {
     qreal devicePixelRatio = 1.0;
 };
 
-/// The views of the lock windows. The main screen's view: the dimmed wallpaper, the clock
-/// and date near the top (in the classic look under the mark and the product name), and
-/// near the bottom the avatar, the name, the pill with the field, the fingerprint button
-/// beside it and the message.
-namespace LockView {
+/// The main screen's view: the dimmed wallpaper, the clock and date near the top (in the
+/// classic look under the mark and the product name), and near the bottom the avatar, the
+/// name, the pill with the field, the fingerprint button beside it and the message. It
+/// owns its widgets and tells what the user did; the controller decides what follows.
+class LockView final : public WallpaperView {
+    Q_OBJECT
+public:
+    static constexpr int kAvatarSide = 56;
+    static constexpr int kButtonSide = 26;
+    static constexpr int kMarkSide = 22;
+    static constexpr int kNameSpacing = 14;
+    static constexpr int kBottomSpacing = 10;
+    static constexpr int kMarkRowSpacing = 6;
 
-inline constexpr int kAvatarSide = 56;
-inline constexpr int kButtonSide = 26;
-inline constexpr int kMarkSide = 22;
-inline constexpr int kNameSpacing = 14;
-inline constexpr int kBottomSpacing = 10;
-inline constexpr int kMarkRowSpacing = 6;
+    /// The view for a screen height points high; message shows the initial hint.
+    LockView(const QImage& wallpaper, int height, const LockViewLook& look,
+             QWidget* parent = nullptr);
 
-/// Builds the main screen's view for a screen height points high; the parts move into it
-/// and are configured afresh, message shows the initial hint, the typed text stays.
-WallpaperView* build(const QImage& wallpaper, int height, const LockViewParts& parts,
-                     const LockViewLook& look);
-/// The view of every other screen: the picture and nothing else.
-WallpaperView* wallpaperOnly(const QImage& wallpaper);
+    /// The view of every other screen: the picture and nothing else.
+    static WallpaperView* wallpaperOnly(const QImage& wallpaper);
+    /// Clock and date fonts grow with the screen: height / 982, kept within 0.75 and 1.6.
+    static qreal scale(qreal height);
+    static QString initialHint(const LockViewLook& look);
+    static QString placeholder(bool macStyle);
 
-/// Clock and date fonts grow with the screen: height / 982, kept within 0.75 and 1.6.
-qreal scale(qreal height);
-QString initialHint(const LockViewLook& look);
-QString placeholder(bool macStyle);
+    ClearSecureField* field() const { return field_; }
+    QLabel* clock() const { return clock_; }
+    QLabel* dateLabel() const { return dateLabel_; }
+    QLabel* message() const { return message_; }
+    QAbstractButton* touchBtn() const { return touchBtn_; }
+    PasswordPill* pill() const { return pill_; }
+    /// The stand-in for the system's fingerprint prompt; null while none is shown.
+    FingerprintPanel* fingerprintPanel() const { return panel_; }
 
-} // namespace LockView
+    void setMessage(const QString& text);
+    void setTime(const QString& date, const QString& time);
+    void shake();
+    /// Shows the stand-in for the system's fingerprint prompt, clear of the pill's group.
+    void showFingerprintPanel(const QString& reason);
+    void hideFingerprintPanel();
+
+Q_SIGNALS:
+    /// Return in the field.
+    void submitted();
+    /// A click anywhere on the view that no other widget took, or on the fingerprint button.
+    void touchIDRequested();
+
+private:
+    void controlTextDidChange();
+    QWidget* topGroup(const LockViewLook& look, qreal scale);
+    QWidget* bottomGroup(const LockViewLook& look);
+
+    ClearSecureField* field_;
+    QLabel* clock_;
+    QLabel* dateLabel_;
+    QLabel* message_;
+    QAbstractButton* touchBtn_;
+    PasswordPill* pill_ = nullptr;
+    QWidget* bottomGroup_ = nullptr;
+    QPointer<FingerprintPanel> panel_;
+};
+
 } // namespace brelwick

@@ -6,7 +6,7 @@
 namespace brelwick {
 
 /// A screen's picture stretched over the whole view; the root of every lock view.
-class WallpaperView final : public QWidget {
+class WallpaperView : public QWidget {
     Q_OBJECT
 public:
     explicit WallpaperView(QImage image, QWidget* parent = nullptr);

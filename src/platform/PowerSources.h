@@ -1,19 +1,28 @@
 #pragma once
 
 #include <QList>
-#include <QVariant>
+#include <QString>
 #include <optional>
 
 namespace brelwick {
 
-/// The machine's power sources (batteries, supplies), read on demand.
+/// One battery of the machine, as the low-battery test reads it.
+struct Battery {
+    /// The charge in percent; nothing when the battery does not tell.
+    std::optional<int> capacity;
+    /// The machine runs on its batteries: no mains or USB supply is online.
+    bool onBattery = false;
+    /// The supply's own name, for tracing.
+    QString name = {};
+};
+
+/// The machine's power sources, read on demand.
 class PowerSources {
 public:
     virtual ~PowerSources() = default;
-    /// A fresh list of source descriptions in a stable order, each normally a QVariantMap
-    /// with "Current Capacity" (integer percent) and "Power Source State" ("Battery Power"
-    /// or "AC Power"); nothing when the sources cannot be read at all.
-    virtual std::optional<QVariantList> snapshot() const = 0;
+    /// A fresh list of the machine's batteries in a stable order (none on a desktop);
+    /// nothing when the sources cannot be read at all.
+    virtual std::optional<QList<Battery>> snapshot() const = 0;
 };
 
 } // namespace brelwick

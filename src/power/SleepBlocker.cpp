@@ -2,37 +2,12 @@
 
 #include "platform/PowerSources.h"
 
+#include <algorithm>
+
 namespace brelwick {
 namespace {
 
 const QString kAssertionName = QStringLiteral("brelwick: 작업 유지");
-const QString kCurrentCapacity = QStringLiteral("Current Capacity");
-const QString kPowerSourceState = QStringLiteral("Power Source State");
-const QString kBatteryPower = QStringLiteral("Battery Power");
-
-bool isInteger(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isLowOnBattery(const QVariantMap& description) {
-    const QVariant capacity = description.value(kCurrentCapacity);
-    // Integer types only: a text "5" or a fraction is not a reading we trust.
-    const bool low = isInteger(capacity) && capacity.toLongLong() < 21;
-    const QVariant state = description.value(kPowerSourceState);
-    return low && state.typeId() == QMetaType::QString && state.toString() == kBatteryPower;
-}
 
 } // namespace
 
@@ -72,16 +47,12 @@ void SleepBlocker::releaseAll() {
 }
 
 bool SleepBlocker::batteryLow(const PowerSources& sources) {
-    const std::optional<QVariantList> list = sources.snapshot();
-    if (!list)
+    const std::optional<QList<Battery>> batteries = sources.snapshot();
+    if (!batteries)
         return false;
-    for (const QVariant& entry : *list) {
-        if (entry.typeId() != QMetaType::QVariantMap)
-            continue;
-        if (isLowOnBattery(entry.toMap()))
-            return true;
-    }
-    return false;
+    return std::any_of(batteries->begin(), batteries->end(), [](const Battery& b) {
+        return b.onBattery && b.capacity && *b.capacity < 21;
+    });
 }
 
 } // namespace brelwick

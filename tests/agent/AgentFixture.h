@@ -95,10 +95,7 @@ protected:
         return lines;
     }
 
-    void setLowBattery(bool low) {
-        sources.list = QVariantList{FakePowerSources::source(
-            low ? 15 : 80, low ? QStringLiteral("Battery Power") : QStringLiteral("AC Power"))};
-    }
+    void setLowBattery(bool low) { sources.list = QList<Battery>{Battery{low ? 15 : 80, low}}; }
 
     TempDir dir;
     DefaultsStore store;

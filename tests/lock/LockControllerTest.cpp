@@ -13,16 +13,6 @@ namespace {
 
 using Assertion = PowerAssertions::Type;
 
-TEST(LockBackOff, GrowsByThirtySecondsFromTheFifthUpToFiveMinutes) {
-    const struct {
-        qint64 failures;
-        int seconds;
-    } table[] = {{0, 0},    {1, 0},    {4, 0},    {5, 30},   {6, 60},          {7, 90},
-                 {13, 270}, {14, 300}, {15, 300}, {20, 300}, {1'000'000, 300}, {INT64_MAX, 300}};
-    for (const auto& row : table)
-        EXPECT_EQ(LockController::backOffSeconds(row.failures), row.seconds) << row.failures;
-}
-
 using LockControllerTest = LockControllerFixture;
 
 TEST_F(LockControllerTest, RaisingCoversEveryScreenAndHoldsWhatTheLockNeeds) {
@@ -133,6 +123,7 @@ TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
     ASSERT_EQ(c.previousApp(), (RunningApp{4242, 0x400001}));
     type(QStringLiteral("wrong"));
     c.field()->setText(kRightPassword);
+    const QPointer<ClearSecureField> field = c.field();
     log.calls.clear();
 
     // What has already happened when each step is reached.
@@ -144,6 +135,8 @@ TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
     c.onUnlock = [&] {
         EXPECT_FALSE(c.isLocked());
         EXPECT_TRUE(c.windows().isEmpty());
+        // The typed text goes with the lock, not whenever the view is deleted.
+        EXPECT_TRUE(!field || field->text().isEmpty());
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_FALSE(qobject_cast<LockWindow*>(w) && w->isVisible());
         log.add(QStringLiteral("onUnlock"));
@@ -156,7 +149,7 @@ TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
                            QStringLiteral("activate 4242"), QStringLiteral("onUnlock")}));
     EXPECT_FALSE(c.isLocked());
     EXPECT_TRUE(c.windows().isEmpty());
-    EXPECT_TRUE(c.field()->text().isEmpty());
+    EXPECT_EQ(c.field(), nullptr);
     EXPECT_EQ(c.failures(), 0);
     EXPECT_EQ(c.timerCount(), 0);
     EXPECT_TRUE(power.held.empty());
@@ -295,7 +288,7 @@ TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults
     EXPECT_EQ(message(), QStringLiteral("Touch ID가 잠시 잠겼어요. 암호를 입력하세요."));
     EXPECT_TRUE(c.isLocked());
     // Locked out: no scan until the lockout has run out.
-    clock.advance(LockController::touchIDLockoutSeconds(1) - 1);
+    clock.advance(FingerprintRequest::lockoutSeconds(1) - 1);
     c.tryTouchID();
     EXPECT_EQ(biometrics.requests, 2);
     EXPECT_FALSE(c.bioBusy());
@@ -338,10 +331,6 @@ TEST_F(LockControllerTest, TheShakeRunsTheKeyFramesOnThePill) {
     EXPECT_EQ(pill()->translationX(), 0);
 }
 
-namespace brelwick::test {
-namespace {} // namespace
-} // namespace brelwick::test
-
 TEST_F(LockControllerTest, AFingerprintRequestThatNeverEndsIsGivenUp) {
     prefs.setTouchID(true);
     biometrics.isAvailable = true;
@@ -361,15 +350,6 @@ TEST_F(LockControllerTest, AFingerprintRequestThatNeverEndsIsGivenUp) {
     c.tryTouchID();
     EXPECT_EQ(biometrics.requests, 2);
     EXPECT_TRUE(c.bioBusy());
-}
-
-TEST_F(LockControllerTest, TheFingerprintLockoutLastsAsLongAsThePasswordBackOff) {
-    const struct {
-        qint64 lockouts;
-        int seconds;
-    } cases[] = {{0, 0}, {1, 30}, {2, 60}, {9, 270}, {10, 300}, {50, 300}};
-    for (const auto& row : cases)
-        EXPECT_EQ(LockController::touchIDLockoutSeconds(row.lockouts), row.seconds) << row.lockouts;
 }
 
 TEST_F(LockControllerTest, AnEndlessEntryStopsGrowingAndTheFieldStaysUsable) {

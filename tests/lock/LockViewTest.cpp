@@ -1,6 +1,7 @@
 #include "lock/LockView.h"
 #include "LockControllerFixture.h"
 #include "lock/AvatarView.h"
+#include "lock/FingerprintPanel.h"
 #include "lock/LockPreview.h"
 #include "lock/LockPrompt.h"
 #include "lock/WallpaperView.h"
@@ -9,6 +10,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLayout>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -19,7 +21,16 @@ namespace {
 
 const QColor kWallpaper(40, 44, 52);
 
-/// A lock view over parts made as the controller makes them; the view owns them.
+/// The widgets of a view, named as the tests name them.
+struct Parts {
+    ClearSecureField* field = nullptr;
+    QLabel* clock = nullptr;
+    QLabel* dateLabel = nullptr;
+    QLabel* message = nullptr;
+    QAbstractButton* touchBtn = nullptr;
+};
+
+/// A lock view on its own, with a time shown as the controller shows one.
 struct BuiltView {
     BuiltView(int height, LockViewLook look, QImage avatar = {}) {
         QImage wallpaper(16, 10, QImage::Format_RGB32);
@@ -27,9 +38,10 @@ struct BuiltView {
         look.avatar =
             avatar.isNull() ? LockLook::initialsAvatar(QStringLiteral("mina"), 1) : avatar;
         look.name = QStringLiteral("Mina Park");
-        parts = {new ClearSecureField, new QLabel(QStringLiteral("9:41")),
-                 new QLabel(QStringLiteral("12월 16일 수요일")), new QLabel, new QToolButton};
-        root.reset(LockView::build(wallpaper, height, parts, look));
+        root = std::make_unique<LockView>(wallpaper, height, look);
+        root->setTime(QStringLiteral("12월 16일 수요일"), QStringLiteral("9:41"));
+        parts = {root->field(), root->clock(), root->dateLabel(), root->message(),
+                 root->touchBtn()};
         size = QSize(height * 16 / 10, height);
         image = draw(1);
     }
@@ -57,8 +69,8 @@ struct BuiltView {
                      PasswordPill::kHeight);
     }
 
-    LockViewParts parts;
-    std::unique_ptr<WallpaperView> root;
+    Parts parts;
+    std::unique_ptr<LockView> root;
     QSize size;
     QImage image;
 };
@@ -213,6 +225,33 @@ TEST(LockViewLayout, TheClassicLookShowsTheClosedMarkAboveTheClock) {
     EXPECT_GT(light, 40);
     const BuiltView mac(982, {true, false});
     EXPECT_EQ(mac.child("mark"), nullptr);
+}
+
+TEST(LockViewLayout, TheViewTellsWhatTheUserDidAndLeavesTheRestToItsOwner) {
+    BuiltView v(982, {false, true});
+    v.root->show();
+    QSignalSpy submitted(v.root.get(), &LockView::submitted);
+    QSignalSpy asked(v.root.get(), &LockView::touchIDRequested);
+    QTest::keyClicks(v.parts.field, QStringLiteral("abc"));
+    QTest::keyClick(v.parts.field, Qt::Key_Return);
+    EXPECT_EQ(submitted.count(), 1);
+    EXPECT_EQ(v.parts.field->text(), QStringLiteral("abc")); // what follows is the owner's
+
+    QTest::mouseClick(v.parts.field, Qt::LeftButton);
+    EXPECT_EQ(asked.count(), 0);
+    QTest::mouseClick(v.root.get(), Qt::LeftButton, {}, QPoint(5, v.root->height() / 2));
+    QTest::mouseClick(v.parts.touchBtn, Qt::LeftButton);
+    EXPECT_EQ(asked.count(), 2);
+
+    // One stand-in prompt at a time, clear of the pill.
+    v.root->showFingerprintPanel(QStringLiteral("잠긴 척을 풀어요"));
+    v.root->showFingerprintPanel(QStringLiteral("잠긴 척을 풀어요"));
+    EXPECT_EQ(v.root->findChildren<FingerprintPanel*>().size(), 1);
+    const QRect pill = v.inRoot(v.root->pill());
+    EXPECT_FALSE(v.root->fingerprintPanel()->geometry().intersects(pill));
+    v.root->hideFingerprintPanel();
+    EXPECT_EQ(v.root->fingerprintPanel(), nullptr);
+    EXPECT_TRUE(v.root->findChildren<FingerprintPanel*>().isEmpty());
 }
 
 using LockViewTest = LockControllerFixture;

@@ -143,7 +143,7 @@ TEST_F(TouchIDTest, AMatchLiftsTheLockEvenDuringABackOffAndGivesTheReaderBack) {
     auto& c = makeReal();
     c.lock();
     EXPECT_FALSE(c.touchBtn()->isHidden());
-    for (int i = 0; i < LockController::kBackOffStart; ++i)
+    for (int i = 0; i < UnlockGate::kBackOffStart; ++i)
         type(QStringLiteral("wrong"));
     ASSERT_GT(secondsBlocked(), 0);
 

@@ -1,5 +1,8 @@
 // A second X client for the lock tests and the benchmark: tries grabs, stacks a window
-// over the lock, lists the lock windows, and times how fast a lock takes the input.
+// over the lock, lists the lock windows, holds the keyboard while a lock starts, and times
+// how fast a lock takes the input.
+#include "XProbe.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -17,9 +20,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
+namespace xprobe {
 
 const char* grabName(int status) {
     switch (status) {
@@ -46,15 +47,6 @@ int tryKeyboard(Display* d) {
     return status;
 }
 
-int tryPointer(Display* d) {
-    const int status = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
-                                    GrabModeAsync, None, None, CurrentTime);
-    if (status == GrabSuccess)
-        XUngrabPointer(d, CurrentTime);
-    XSync(d, False);
-    return status;
-}
-
 std::string className(Display* d, Window w) {
     XClassHint hint{};
     if (!XGetClassHint(d, w, &hint))
@@ -67,8 +59,7 @@ std::string className(Display* d, Window w) {
     return name;
 }
 
-// Override-redirect, viewable children of the root larger than a pixel: the lock windows.
-std::vector<XWindowAttributes> lockWindows(Display* d, std::vector<Window>* ids = nullptr) {
+std::vector<XWindowAttributes> lockWindows(Display* d, std::vector<Window>* ids) {
     std::vector<XWindowAttributes> found;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -89,6 +80,25 @@ std::vector<XWindowAttributes> lockWindows(Display* d, std::vector<Window>* ids 
     return found;
 }
 
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+} // namespace xprobe
+
+namespace {
+
+using namespace xprobe;
+
+int tryPointer(Display* d) {
+    const int status = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
+                                    GrabModeAsync, None, None, CurrentTime);
+    if (status == GrabSuccess)
+        XUngrabPointer(d, CurrentTime);
+    XSync(d, False);
+    return status;
+}
+
 Window topmostViewable(Display* d) {
     Window root = 0, parent = 0, *children = nullptr, top = 0;
     unsigned count = 0;
@@ -101,10 +111,6 @@ Window topmostViewable(Display* d) {
     }
     XFree(children);
     return top;
-}
-
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
 // The benchmark's picture is green where the probe looks; the root weave and the lock's
@@ -248,53 +254,12 @@ int raiseLoop(Display* d, double seconds) {
     return 0;
 }
 
-// Grabs a combination such as "ctrl+alt+l" on the root window for SECONDS, as another
-// program's global shortcut would; prints "held" once the server granted it.
-int holdKey(Display* d, double seconds, const std::string& combination) {
-    unsigned modifiers = 0;
-    std::string rest = combination, key;
-    for (std::size_t plus; (plus = rest.find('+')) != std::string::npos;) {
-        const std::string part = rest.substr(0, plus);
-        rest = rest.substr(plus + 1);
-        modifiers |= part == "ctrl"    ? ControlMask
-                     : part == "alt"   ? Mod1Mask
-                     : part == "shift" ? ShiftMask
-                     : part == "super" ? Mod4Mask
-                                       : 0;
-    }
-    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(rest.c_str()));
-    static bool refused;
-    refused = false;
-    XSetErrorHandler([](Display*, XErrorEvent*) {
-        refused = true;
-        return 0;
-    });
-    XGrabKey(d, code, modifiers, DefaultRootWindow(d), True, GrabModeAsync, GrabModeAsync);
-    XSync(d, False);
-    std::printf("%s\n", refused ? "refused" : "held");
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return refused ? 1 : 0;
-}
-
-// Holds the keyboard for SECONDS, then lets it go and prints whether it had it.
-int holdKeyboard(Display* d, double seconds) {
-    const int status =
-        XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    XSync(d, False);
-    std::printf("%s\n", grabName(status));
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    XUngrabKeyboard(d, CurrentTime);
-    XSync(d, False);
-    return status == GrabSuccess ? 0 : 1;
-}
-
 int usage() {
     std::fprintf(stderr, "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
                          "raise-over SECONDS | wait-grab SECONDS | wait-ungrab SECONDS |\n"
                          "       lock-window-ids | count-restacks SECONDS | raise-loop SECONDS |\n"
                          "       hold-keyboard SECONDS | hold-key SECONDS COMBINATION |\n"
+                         "       hold-keyboard-while-locking SECONDS |\n"
                          "       time-lock SECONDS X,Y[;X,Y] (--trigger FIFO | -- CMD...)\n");
     return 2;
 }
@@ -330,6 +295,10 @@ int main(int argc, char** argv) {
         raiseLoop(d, seconds);
     } else if (command == "hold-key" && argc > 3) {
         const int status = holdKey(d, seconds, argv[3]);
+        XCloseDisplay(d);
+        return status;
+    } else if (command == "hold-keyboard-while-locking") {
+        const int status = holdKeyboardWhileLocking(d, seconds);
         XCloseDisplay(d);
         return status;
     } else if (command == "hold-keyboard") {

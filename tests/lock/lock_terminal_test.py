@@ -264,6 +264,34 @@ class TerminalLock(unittest.TestCase):
         finally:
             run("setxkbmap", "-option")
 
+    def test_a_keyboard_held_elsewhere_at_the_start_is_taken_as_soon_as_it_is_let_go(self):
+        # Another program holds the keyboard, its window has the focus; it lets go once the
+        # lock is up. The lock lifts itself after 0.8 s, before its first one-second tick, so
+        # a grab it holds while up was taken by its quick retry, not by the tick.
+        state = os.environ.get("XDG_STATE_HOME") or os.path.expanduser("~/.local/state")
+        log = os.path.join(state, "brelwick", "brelwick.log")
+        before = os.path.getsize(log) if os.path.exists(log) else 0
+        holder = subprocess.Popen([XPROBE, "hold-keyboard-while-locking", "10"],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), "held")
+            self.proc = subprocess.Popen([BIN, "lock", "--dev", "0.8"])
+            report = holder.stdout.read().split()
+            holder.wait(timeout=30)
+        finally:
+            if holder.poll() is None:
+                holder.kill()
+                holder.wait()
+            holder.stdout.close()
+        self.assertEqual(self.finish(), 0)
+        with open(log, "rb") as f:
+            f.seek(before)
+            lines = f.read().decode("utf-8")
+        self.assertIn("입력 잡기 실패", lines, "the lock never met the held keyboard")
+        self.assertIn("grabbed", report, report)
+        # Once the lock holds it, no key reaches the other program's window.
+        self.assertEqual(report[report.index("after") + 1], "0", report)
+
     def test_a_display_that_does_not_answer_is_said_in_one_line(self):
         env = dict(os.environ, DISPLAY=":4711")
         env.pop("QT_QPA_PLATFORM", None)

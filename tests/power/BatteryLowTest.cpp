@@ -9,42 +9,34 @@ using test::FakePowerSources;
 
 namespace {
 
-const QString kBattery = QStringLiteral("Battery Power");
-const QString kAC = QStringLiteral("AC Power");
-
-QVariantMap src(QVariant capacity, QVariant state) {
-    return FakePowerSources::source(std::move(capacity), std::move(state));
+Battery onBattery(std::optional<int> capacity) {
+    return Battery{capacity, true};
+}
+Battery onMains(std::optional<int> capacity) {
+    return Battery{capacity, false};
 }
 
 struct Case {
     const char* what;
-    std::optional<QVariantList> sources;
+    std::optional<QList<Battery>> sources;
     bool low;
 };
 
-TEST(BatteryLow, AnswersFromTheDescriptions) {
+TEST(BatteryLow, AnswersFromTheBatteries) {
     const std::vector<Case> cases{
         {"cannot be read", std::nullopt, false},
-        {"no sources (desktop)", QVariantList{}, false},
-        {"20 on battery", QVariantList{src(20, kBattery)}, true},
-        {"21 on battery", QVariantList{src(21, kBattery)}, false},
-        {"0 on battery", QVariantList{src(0, kBattery)}, true},
-        {"5 on AC", QVariantList{src(5, kAC)}, false},
-        {"no state", QVariantList{src(5, QVariant())}, false},
-        {"capacity missing", QVariantList{src(QVariant(), kBattery)}, false},
-        {"capacity as text", QVariantList{src(QStringLiteral("5"), kBattery)}, false},
-        {"capacity as fraction", QVariantList{src(5.0, kBattery)}, false},
-        {"capacity as 64-bit", QVariantList{src(qlonglong(7), kBattery)}, true},
-        {"negative capacity", QVariantList{src(-1, kBattery)}, true},
-        {"state not text", QVariantList{src(5, 1)}, false},
-        {"state differs in case", QVariantList{src(5, QStringLiteral("battery power"))}, false},
-        {"entry not a dictionary", QVariantList{QVariant(5), QVariant(kBattery)}, false},
-        {"missing capacity, later source low",
-         QVariantList{src(QVariant(), kBattery), src(12, kBattery)}, true},
-        {"not a dictionary, later source low", QVariantList{QVariant(), src(12, kBattery)}, true},
-        {"low on AC and high on battery", QVariantList{src(5, kAC), src(80, kBattery)}, false},
-        {"high then low", QVariantList{src(80, kBattery), src(10, kBattery)}, true},
-        {"low then high", QVariantList{src(10, kBattery), src(80, kBattery)}, true},
+        {"no batteries (desktop)", QList<Battery>{}, false},
+        {"20 on battery", QList{onBattery(20)}, true},
+        {"21 on battery", QList{onBattery(21)}, false},
+        {"0 on battery", QList{onBattery(0)}, true},
+        {"5 on AC", QList{onMains(5)}, false},
+        {"capacity unknown", QList{onBattery(std::nullopt)}, false},
+        {"negative capacity", QList{onBattery(-1)}, true},
+        {"unknown capacity, later battery low", QList{onBattery(std::nullopt), onBattery(12)},
+         true},
+        {"low on AC and high on battery", QList{onMains(5), onBattery(80)}, false},
+        {"high then low", QList{onBattery(80), onBattery(10)}, true},
+        {"low then high", QList{onBattery(10), onBattery(80)}, true},
     };
     for (const Case& c : cases) {
         FakePowerSources sources(c.sources);

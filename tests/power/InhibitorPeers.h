@@ -75,9 +75,9 @@ inline const QString kPowerManagementPath =
 /// A system bus and a session bus of the test's own, and the services to put on them.
 class InhibitorPeers : public ::testing::Test {
 protected:
-    std::unique_ptr<LinuxPowerAssertions> desktop(bool xFallback = false) {
+    std::unique_ptr<LinuxPowerAssertions> desktop() {
         return LinuxPowerAssertions::forDesktop(system.newConnection(tag()),
-                                                session.newConnection(tag()), xFallback);
+                                                session.newConnection(tag()), nullptr);
     }
     std::unique_ptr<DBusMock> logind() {
         return std::make_unique<DBusMock>(system, QStringLiteral("logind"),

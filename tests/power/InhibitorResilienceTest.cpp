@@ -1,13 +1,8 @@
 #include "InhibitorPeers.h"
 
-#include "platform/linux/XScreenSaverInhibitor.h"
 #include "power/SleepBlocker.h"
 
 #include <QDBusArgument>
-#include <QTemporaryFile>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/scrnsaver.h>
 
 using namespace brelwick;
 using namespace brelwick::test;
@@ -133,79 +128,6 @@ TEST_F(InhibitorResilienceTest, AKilledHolderLeavesNoLogindInhibitor) {
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished(5000));
     EXPECT_TRUE(eventually([&] { return logindList(*logind).isEmpty(); }));
-}
-
-/// An X server of this test's own: its screen-saver timer is changed here.
-class OwnXServer {
-public:
-    OwnXServer() {
-        displayFile_.open();
-        server_.setStandardOutputFile(QProcess::nullDevice());
-        server_.setStandardErrorFile(QProcess::nullDevice());
-        // -displayfd needs a descriptor; the script form keeps QProcess simple.
-        server_.start(QStringLiteral("sh"),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("exec Xvfb -displayfd 3 -nolisten tcp 3>\"$0\""),
-                       displayFile_.fileName()});
-        server_.waitForStarted(5000);
-        QFile f(displayFile_.fileName());
-        for (int i = 0; i < 200 && name_.isEmpty(); ++i) {
-            QThread::msleep(25);
-            f.open(QIODevice::ReadOnly);
-            const QByteArray number = f.readAll().trimmed();
-            f.close();
-            if (!number.isEmpty())
-                name_ = ":" + number;
-        }
-    }
-    ~OwnXServer() {
-        server_.terminate();
-        server_.waitForFinished(5000);
-    }
-    QByteArray name() const { return name_; }
-
-private:
-    QTemporaryFile displayFile_;
-    QProcess server_;
-    QByteArray name_;
-};
-
-int saverState(Display* display) {
-    XScreenSaverInfo info{};
-    XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info);
-    return info.state;
-}
-
-TEST(XScreenSaverFallback, SuspendsTheServersScreenSaverWhileHeld) {
-    OwnXServer server;
-    ASSERT_FALSE(server.name().isEmpty());
-    Display* observer = XOpenDisplay(server.name().constData());
-    ASSERT_NE(observer, nullptr);
-    // Blank after one idle second, so the effect shows within the test.
-    XSetScreenSaver(observer, 1, 0, DontPreferBlanking, AllowExposures);
-    XSync(observer, False);
-
-    auto* x = new XScreenSaverInhibitor(server.name());
-    ASSERT_TRUE(x->isAvailable());
-    LinuxPowerAssertions assertions({}, {{x}});
-    const auto id = assertions.create(Type::PreventUserIdleDisplaySleep, kWhy);
-    ASSERT_TRUE(id);
-    EXPECT_FALSE(assertions.create(Type::PreventUserIdleSystemSleep, kWhy));
-
-    // Twice the timeout: without the suspend the saver would be on by now.
-    QTest::qWait(2000);
-    EXPECT_EQ(saverState(observer), ScreenSaverOff);
-
-    assertions.release(*id);
-    EXPECT_TRUE(eventually([&] { return saverState(observer) == ScreenSaverOn; }));
-    XCloseDisplay(observer);
-}
-
-TEST(XScreenSaverFallback, UnavailableWithoutAnXServer) {
-    XScreenSaverInhibitor x(QByteArrayLiteral(":9999"));
-    EXPECT_FALSE(x.isAvailable());
-    LinuxPowerAssertions assertions({}, {{new XScreenSaverInhibitor(QByteArrayLiteral(":9999"))}});
-    EXPECT_FALSE(assertions.create(Type::PreventUserIdleDisplaySleep, kWhy));
 }
 
 } // namespace

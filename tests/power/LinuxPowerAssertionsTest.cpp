@@ -112,7 +112,7 @@ TEST_F(LinuxPowerAssertionsTest, NothingToTakeItMeansNoAssertion) {
                                       QStringLiteral("nowhere-system")),
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
                                       QStringLiteral("nowhere-session")),
-        false);
+        nullptr);
     EXPECT_FALSE(unreachable->create(Type::PreventUserIdleSystemSleep, kWhy));
 
     // The blocker retries on its next update, and succeeds once a service is there.

@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     auto assertions = brelwick::LinuxPowerAssertions::forDesktop(
-        QDBusConnection::systemBus(), QDBusConnection::sessionBus(), false);
+        QDBusConnection::systemBus(), QDBusConnection::sessionBus(), nullptr);
     const auto id = assertions->create(brelwick::PowerAssertions::Type::PreventUserIdleSystemSleep,
                                        QStringLiteral("brelwick: 작업 유지"));
     std::puts(id ? "held" : "failed");

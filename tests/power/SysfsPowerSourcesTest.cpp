@@ -69,6 +69,7 @@ TEST(SysfsPowerSources, BatteryTestOverFixtureTrees) {
          {{"AC", kMainsOffline}, {"BAT0", battery("5")}, {"ucsi-source-psy", usbC}},
          false},
         {"capacity not a number", {{"AC", kMainsOffline}, {"BAT0", garbled}}, false},
+        {"capacity not a whole number", {{"AC", kMainsOffline}, {"BAT0", battery("5.5")}}, false},
         {"capacity missing, other battery low",
          {{"AC", kMainsOffline}, {"BAT0", {{"type", "Battery\n"}}}, {"BAT1", battery("9")}},
          true},
@@ -91,13 +92,13 @@ TEST(SysfsPowerSources, DescribesEachSystemBatteryInNameOrder) {
     const auto list = SysfsPowerSources(root).snapshot();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 2);
-    const QVariantMap first = list->at(0).toMap();
-    const QVariantMap second = list->at(1).toMap();
-    EXPECT_EQ(first.value("Name"), QStringLiteral("BAT0"));
-    EXPECT_EQ(first.value("Current Capacity"), QVariant(100));
-    EXPECT_EQ(first.value("Current Capacity").typeId(), QMetaType::Int);
-    EXPECT_EQ(first.value("Power Source State"), QStringLiteral("AC Power"));
-    EXPECT_EQ(second.value("Current Capacity"), QVariant(40));
+    const Battery& first = list->at(0);
+    const Battery& second = list->at(1);
+    EXPECT_EQ(first.name, QStringLiteral("BAT0"));
+    EXPECT_EQ(first.capacity, 100);
+    EXPECT_FALSE(first.onBattery);
+    EXPECT_EQ(second.name, QStringLiteral("BAT1"));
+    EXPECT_EQ(second.capacity, 40);
 }
 
 TEST(SysfsPowerSources, UnreadableAttributesCountAsMissing) {
@@ -111,7 +112,8 @@ TEST(SysfsPowerSources, UnreadableAttributesCountAsMissing) {
     const auto list = SysfsPowerSources(root).snapshot();
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 1);
-    EXPECT_FALSE(list->at(0).toMap().contains("Current Capacity"));
+    EXPECT_FALSE(list->at(0).capacity);
+    EXPECT_TRUE(list->at(0).onBattery);
     EXPECT_FALSE(SleepBlocker::batteryLow(SysfsPowerSources(root)));
 }
 

@@ -8,20 +8,10 @@ namespace brelwick::test {
 class FakePowerSources final : public PowerSources {
 public:
     FakePowerSources() = default;
-    explicit FakePowerSources(std::optional<QVariantList> list) : list(std::move(list)) {}
-    std::optional<QVariantList> snapshot() const override { return list; }
+    explicit FakePowerSources(std::optional<QList<Battery>> list) : list(std::move(list)) {}
+    std::optional<QList<Battery>> snapshot() const override { return list; }
 
-    /// One description as the platform would give it.
-    static QVariantMap source(QVariant capacity, QVariant state) {
-        QVariantMap d;
-        if (capacity.isValid())
-            d.insert(QStringLiteral("Current Capacity"), capacity);
-        if (state.isValid())
-            d.insert(QStringLiteral("Power Source State"), state);
-        return d;
-    }
-
-    std::optional<QVariantList> list;
+    std::optional<QList<Battery>> list;
 };
 
 } // namespace brelwick::test

@@ -4,6 +4,7 @@
 #include "platform/linux/LogindInhibitor.h"
 #include "platform/linux/PowerManagementInhibitor.h"
 #include "platform/linux/ScreenSaverInhibitor.h"
+#include "platform/linux/X11Connection.h"
 #include "platform/linux/XScreenSaverInhibitor.h"
 
 namespace brelwick {
@@ -21,7 +22,7 @@ LinuxPowerAssertions::~LinuxPowerAssertions() = default;
 
 std::unique_ptr<LinuxPowerAssertions> LinuxPowerAssertions::forDesktop(QDBusConnection systemBus,
                                                                        QDBusConnection sessionBus,
-                                                                       bool xFallback) {
+                                                                       X11Connection* x) {
     using Flag = GnomeSessionInhibitor::Flag;
     std::vector<Chain> system{
         {new LogindInhibitor(systemBus)},
@@ -30,8 +31,8 @@ std::unique_ptr<LinuxPowerAssertions> LinuxPowerAssertions::forDesktop(QDBusConn
     };
     Chain screen{new ScreenSaverInhibitor(sessionBus),
                  new GnomeSessionInhibitor(sessionBus, Flag::Idle)};
-    if (xFallback)
-        screen.push_back(new XScreenSaverInhibitor());
+    if (x)
+        screen.push_back(new XScreenSaverInhibitor(x));
     return std::make_unique<LinuxPowerAssertions>(std::move(system),
                                                   std::vector<Chain>{std::move(screen)});
 }

@@ -12,6 +12,7 @@
 namespace brelwick {
 
 class Inhibitor;
+class X11Connection;
 
 /// Power assertions delivered by the desktop's inhibitors. Each assertion type has a few
 /// chains; every chain is asked, and within a chain the first inhibitor (in the order given)
@@ -29,10 +30,10 @@ public:
     ~LinuxPowerAssertions() override;
 
     /// System: logind, plus GNOME's session manager or else the PowerManagement service.
-    /// Display: the ScreenSaver service, else GNOME's session manager, else (when
-    /// `xFallback`) the X server's own screen saver.
+    /// Display: the ScreenSaver service, else GNOME's session manager, else (with an X
+    /// connection) the X server's own screen saver.
     static std::unique_ptr<LinuxPowerAssertions>
-    forDesktop(QDBusConnection systemBus, QDBusConnection sessionBus, bool xFallback = true);
+    forDesktop(QDBusConnection systemBus, QDBusConnection sessionBus, X11Connection* x);
 
     using PowerAssertions::create;
     std::optional<quint32> create(Type type, const QString& name, QDeadlineTimer deadline) override;

@@ -22,7 +22,7 @@ bool isSupplyOfMains(const QString& type) {
 
 SysfsPowerSources::SysfsPowerSources(QString root) : root_(std::move(root)) {}
 
-std::optional<QVariantList> SysfsPowerSources::snapshot() const {
+std::optional<QList<Battery>> SysfsPowerSources::snapshot() const {
     const QDir root(root_);
     if (!root.exists())
         return std::nullopt;
@@ -46,17 +46,14 @@ std::optional<QVariantList> SysfsPowerSources::snapshot() const {
             batteries.append(supply);
     }
 
-    QVariantList sources;
-    for (const QDir& battery : batteries) {
-        QVariantMap description;
+    QList<Battery> sources;
+    for (const QDir& supply : batteries) {
+        Battery battery{std::nullopt, !onMains, supply.dirName()};
         bool ok = false;
-        const int capacity = attribute(battery, "capacity").toInt(&ok);
+        const int capacity = attribute(supply, "capacity").toInt(&ok);
         if (ok)
-            description.insert(QStringLiteral("Current Capacity"), capacity);
-        description.insert(QStringLiteral("Power Source State"),
-                           onMains ? QStringLiteral("AC Power") : QStringLiteral("Battery Power"));
-        description.insert(QStringLiteral("Name"), battery.dirName());
-        sources.append(description);
+            battery.capacity = capacity;
+        sources.append(battery);
     }
     return sources;
 }

@@ -12,7 +12,7 @@ namespace brelwick {
 class SysfsPowerSources final : public PowerSources {
 public:
     explicit SysfsPowerSources(QString root = QStringLiteral("/sys/class/power_supply"));
-    std::optional<QVariantList> snapshot() const override;
+    std::optional<QList<Battery>> snapshot() const override;
 
 private:
     QString root_;

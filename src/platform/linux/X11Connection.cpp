@@ -22,7 +22,7 @@ X11Connection* X11Connection::get() {
     auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return nullptr;
-    instance = new X11Connection(x11->connection());
+    instance = new X11Connection(x11->connection(), x11->display());
     owner = app;
     QObject::connect(app, &QObject::destroyed, [] {
         delete instance;
@@ -40,8 +40,8 @@ bool X11Connection::reachable(const QByteArray& display) {
     return ok;
 }
 
-X11Connection::X11Connection(xcb_connection_t* c)
-    : c_(c), root_(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root) {
+X11Connection::X11Connection(xcb_connection_t* c, Display* display)
+    : c_(c), display_(display), root_(xcb_setup_roots_iterator(xcb_get_setup(c)).data->root) {
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 
+typedef struct _XDisplay Display;
+
 namespace brelwick {
 
 /// The X connection that Qt opened, its root window, interned atoms and one native event
@@ -25,6 +27,8 @@ public:
     static bool reachable(const QByteArray& display = {});
 
     xcb_connection_t* connection() const { return c_; }
+    /// The same connection for the Xlib-only extensions.
+    Display* display() const { return display_; }
     xcb_window_t root() const { return root_; }
     /// The atom of name, asked from the server once per process.
     xcb_atom_t atom(const char* name);
@@ -35,10 +39,11 @@ public:
     void unlisten(int id);
 
 private:
-    explicit X11Connection(xcb_connection_t* c);
+    X11Connection(xcb_connection_t* c, Display* display);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
     xcb_connection_t* c_;
+    Display* display_;
     xcb_window_t root_;
     QHash<QByteArray, xcb_atom_t> atoms_;
     struct Entry {

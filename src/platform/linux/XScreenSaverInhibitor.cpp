@@ -1,32 +1,30 @@
 #include "platform/linux/XScreenSaverInhibitor.h"
 
+#include "platform/linux/X11Connection.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
 namespace brelwick {
 
-XScreenSaverInhibitor::XScreenSaverInhibitor(const QByteArray& displayName, QObject* parent)
+XScreenSaverInhibitor::XScreenSaverInhibitor(X11Connection* x, QObject* parent)
     : Inhibitor(parent) {
-    display_ = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
-    if (!display_)
+    Display* display = x ? x->display() : nullptr;
+    if (!display)
         return;
     int event = 0, error = 0, major = 0, minor = 0;
     // Suspend arrived with version 1.1 of the extension.
-    if (!XScreenSaverQueryExtension(display_, &event, &error) ||
-        !XScreenSaverQueryVersion(display_, &major, &minor) || (major == 1 && minor < 1) ||
-        major < 1) {
-        XCloseDisplay(display_);
-        display_ = nullptr;
-    }
+    if (XScreenSaverQueryExtension(display, &event, &error) &&
+        XScreenSaverQueryVersion(display, &major, &minor) && (major > 1 || minor >= 1))
+        x_ = x;
 }
 
-XScreenSaverInhibitor::~XScreenSaverInhibitor() {
-    if (display_)
-        XCloseDisplay(display_);
+X11Connection* XScreenSaverInhibitor::live() const {
+    return x_ && X11Connection::get() == x_ ? x_ : nullptr;
 }
 
 bool XScreenSaverInhibitor::isAvailable() const {
-    return display_ != nullptr;
+    return live() != nullptr;
 }
 
 void XScreenSaverInhibitor::begin(quint32, const QString&, QDeadlineTimer) {
@@ -35,20 +33,22 @@ void XScreenSaverInhibitor::begin(quint32, const QString&, QDeadlineTimer) {
 }
 
 bool XScreenSaverInhibitor::settle(quint32 key) {
-    if (!display_)
+    X11Connection* x = live();
+    if (!x)
         return false;
     if (held_.insert(key).second) {
-        XScreenSaverSuspend(display_, True);
-        XFlush(display_);
+        XScreenSaverSuspend(x->display(), True);
+        XFlush(x->display());
     }
     return true;
 }
 
 void XScreenSaverInhibitor::drop(quint32 key) {
-    if (!display_ || held_.erase(key) == 0)
+    X11Connection* x = live();
+    if (held_.erase(key) == 0 || !x)
         return;
-    XScreenSaverSuspend(display_, False);
-    XFlush(display_);
+    XScreenSaverSuspend(x->display(), False);
+    XFlush(x->display());
 }
 
 } // namespace brelwick
