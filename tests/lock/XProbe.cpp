@@ -292,7 +292,7 @@ int holdKeyboard(Display* d, double seconds) {
 
 int usage() {
     std::fprintf(stderr, "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
-                         "raise-over SECONDS | wait-grab SECONDS | wait-ungrab SECONDS |\n"
+                         "raise-over SECONDS [X Y] | wait-grab SECONDS | wait-ungrab SECONDS |\n"
                          "       lock-window-ids | count-restacks SECONDS | raise-loop SECONDS |\n"
                          "       hold-keyboard SECONDS | hold-key SECONDS COMBINATION |\n"
                          "       time-lock SECONDS X,Y[;X,Y] (--trigger FIFO | -- CMD...)\n");
@@ -337,13 +337,14 @@ int main(int argc, char** argv) {
         XCloseDisplay(d);
         return status;
     } else if (command == "raise-over") {
-        // A plain window over the middle of the screen, raised on top; say whether it was
-        // pushed under the lock again before the time ran out.
+        // A plain window (at X Y when given), raised on top; say whether it was pushed
+        // under the lock again before the time ran out.
         XSetWindowAttributes attributes{};
         attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
-        const Window w =
-            XCreateWindow(d, DefaultRootWindow(d), 200, 200, 400, 300, 0, CopyFromParent,
-                          InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        const int x = argc > 4 ? std::atoi(argv[3]) : 200;
+        const int y = argc > 4 ? std::atoi(argv[4]) : 200;
+        const Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, 400, 300, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWBackPixel, &attributes);
         XMapRaised(d, w);
         XSync(d, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
