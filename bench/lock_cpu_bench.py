@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""CPU time of a raised lock left alone, and under a client that raises its own window
-about a thousand times a second, for `brelwick lock` and i3lock on one Xvfb.
+"""CPU time and wakeups of a raised lock left alone, and under a client that raises its own
+window about a thousand times a second, for `brelwick lock` and i3lock on one Xvfb, with two
+1920x1080 monitors when the display has room for them. Rounds alternate between the two.
 
 usage: lock_cpu_bench.py BRELWICK XPROBE"""
 
 import os
 import pty
 import shutil
+import statistics
 import subprocess
 import sys
 import time
@@ -34,10 +36,22 @@ def set_password(password):
     os.waitpid(pid, 0)
 
 
-def cpu_seconds(pid):
+def sample(pid):
+    """CPU seconds of the process, and context switches summed over its threads (each time
+    a thread sleeps and wakes again counts once)."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / tick
+    switches = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches",
+                                        "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split(":")[1])
+        except OSError:
+            continue
+    return (int(fields[11]) + int(fields[12])) / tick, switches
 
 
 def measure(command, seconds, attack):
@@ -47,12 +61,12 @@ def measure(command, seconds, attack):
         time.sleep(1.0)  # the first second raises and paints; not what is measured here
         loop = subprocess.Popen([probe, "raise-loop", str(seconds)],
                                 stdout=subprocess.DEVNULL) if attack else None
-        start = cpu_seconds(locker.pid)
+        cpu0, switches0 = sample(locker.pid)
         time.sleep(seconds)
-        used = cpu_seconds(locker.pid) - start
+        cpu1, switches1 = sample(locker.pid)
         if loop:
             loop.wait(timeout=30)
-        return used / seconds * 100
+        return (cpu1 - cpu0) / seconds * 30 * 1000, (switches1 - switches0) / seconds
     finally:
         locker.terminate()
         try:
@@ -63,14 +77,39 @@ def measure(command, seconds, attack):
         subprocess.run([probe, "wait-ungrab", "10"], capture_output=True)
 
 
+def screen_size():
+    out = subprocess.run(["xrandr"], capture_output=True, text=True).stdout
+    current = out.split("current", 1)[1].split(",", 1)[0].split("x")
+    return int(current[0]), int(current[1])
+
+
 set_password("bench-pass")
-rows = [("left alone", idle_seconds, False), ("under a raising client", attack_seconds, True)]
-for name, seconds, attack in rows:
-    ours = measure([brelwick, "lock"], seconds, attack)
-    line = f"{name:24s} over {seconds:4.0f} s: brelwick lock {ours:6.2f} % of a core"
-    if shutil.which("i3lock"):
-        theirs = measure(["i3lock", "-n", "-c", "000000"], seconds, attack)
-        line += f"   i3lock -n {theirs:6.2f} %"
-        if theirs > 0:
-            line += f"   ratio {ours / theirs:.2f}x"
-    print(line, flush=True)
+monitors = []
+if screen_size()[0] >= 3840:
+    for name, geometry, output in (("cpu-left", "1920/508x1080/286+0+0", "screen"),
+                                   ("cpu-right", "1920/508x1080/286+1920+0", "none")):
+        subprocess.run(["xrandr", "--setmonitor", name, geometry, output], check=True)
+        monitors.append(name)
+rounds = int(os.environ.get("LOCK_CPU_ROUNDS", "3"))
+commands = {"brelwick lock": [brelwick, "lock"]}
+if shutil.which("i3lock"):
+    commands["i3lock -n -c 000000"] = ["i3lock", "-n", "-c", "000000"]
+try:
+    print(f"{len(monitors) or 1} monitor(s); median of {rounds} alternating rounds; "
+          "CPU in ms per 30 s, wakeups per second over all threads")
+    for name, seconds, attack in (("left alone", idle_seconds, False),
+                                  ("under a raising client", attack_seconds, True)):
+        figures = {command: [] for command in commands}
+        for _ in range(rounds):
+            for command, args in commands.items():
+                figures[command].append(measure(args, seconds, attack))
+        line = f"{name:24s} over {seconds:4.0f} s:"
+        for command, values in figures.items():
+            cpu = statistics.median(v[0] for v in values)
+            wakeups = statistics.median(v[1] for v in values)
+            line += f"   {command} {cpu:7.1f} ms, {wakeups:6.2f} wakeups/s"
+        print(line, flush=True)
+    print("goal, left alone: <= 15 ms CPU per 30 s and <= 2 wakeups/s")
+finally:
+    for name in monitors:
+        subprocess.run(["xrandr", "--delmonitor", name], capture_output=True)

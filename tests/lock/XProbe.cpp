@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -44,6 +45,59 @@ int tryKeyboard(Display* d) {
         XUngrabKeyboard(d, CurrentTime);
     XSync(d, False);
     return status;
+}
+
+// The server's time now, as a property change on a window of ours reports it.
+Time serverTime(Display* d) {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    const Window w = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, InputOnly,
+                                   CopyFromParent, CWEventMask, &attributes);
+    XChangeProperty(d, w, XA_WM_NAME, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    XWindowEvent(d, w, PropertyChangeMask, &event);
+    XDestroyWindow(d, w);
+    return event.xproperty.time;
+}
+
+// Whether another client holds the keyboard, without ever taking it: a grab stamped in the
+// server's future is refused as AlreadyGrabbed while another client holds it and as
+// InvalidTime otherwise, so a locker racing this probe never finds the keyboard taken.
+bool keyboardHeld(Display* d) {
+    static const Time future = serverTime(d) + 3600 * 1000;
+    const int status =
+        XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, future);
+    if (status == GrabSuccess)
+        XUngrabKeyboard(d, CurrentTime);
+    return status == AlreadyGrabbed;
+}
+
+// Presses and releases COMBINATION ("ctrl+alt+l") through XTEST, as a keyboard would.
+bool pressKeys(Display* d, const std::string& combination) {
+    std::vector<KeyCode> codes;
+    std::string rest = combination;
+    for (;;) {
+        const std::size_t plus = rest.find('+');
+        std::string part = rest.substr(0, plus);
+        const char* name = part == "ctrl"    ? "Control_L"
+                           : part == "alt"   ? "Alt_L"
+                           : part == "shift" ? "Shift_L"
+                           : part == "super" ? "Super_L"
+                                             : part.c_str();
+        const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(name));
+        if (!code)
+            return false;
+        codes.push_back(code);
+        if (plus == std::string::npos)
+            break;
+        rest = rest.substr(plus + 1);
+    }
+    for (KeyCode code : codes)
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        XTestFakeKeyEvent(d, *it, False, CurrentTime);
+    XFlush(d);
+    return true;
 }
 
 int tryPointer(Display* d) {
@@ -119,9 +173,10 @@ bool looksGreen(Display* d, int x, int y) {
     return g > 110 && r < 110 && b < 110;
 }
 
-// time-lock SECONDS X,Y[;X,Y...] (--trigger FIFO | -- COMMAND...): starts the lock (writes
-// one byte to FIFO, or runs COMMAND), then prints the milliseconds to the keyboard grab and
-// to every sample point showing the picture ("-" when not seen in time), and the pid.
+// time-lock SECONDS X,Y[;X,Y...] (--keys COMBINATION | --trigger FIFO | -- COMMAND...):
+// starts the lock (presses the keys, writes one byte to FIFO, or runs COMMAND), then prints the
+// milliseconds to the keyboard grab and to every sample point showing the picture ("-" when not
+// seen in time), and the pid.
 int timeLock(Display* d, double seconds, const char* samples, int argc, char** argv) {
     std::vector<std::pair<int, int>> points;
     for (const char* p = samples; p && *p;) {
@@ -134,8 +189,12 @@ int timeLock(Display* d, double seconds, const char* samples, int argc, char** a
             ++p;
     }
     pid_t child = 0;
+    keyboardHeld(d); // asks the server's time before the clock starts
     const auto t0 = Clock::now();
-    if (argc >= 2 && std::strcmp(argv[0], "--trigger") == 0) {
+    if (argc >= 2 && std::strcmp(argv[0], "--keys") == 0) {
+        if (!pressKeys(d, argv[1]))
+            return 2;
+    } else if (argc >= 2 && std::strcmp(argv[0], "--trigger") == 0) {
         const int fd = ::open(argv[1], O_WRONLY);
         if (fd < 0 || ::write(fd, "l", 1) != 1)
             return 2;
@@ -152,7 +211,7 @@ int timeLock(Display* d, double seconds, const char* samples, int argc, char** a
     }
     double grab = -1;
     while (msSince(t0) < seconds * 1000.0) {
-        if (tryKeyboard(d) == AlreadyGrabbed) {
+        if (keyboardHeld(d)) {
             grab = msSince(t0);
             break;
         }
@@ -291,11 +350,13 @@ int holdKeyboard(Display* d, double seconds) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
-                         "raise-over SECONDS [X Y] | wait-grab SECONDS | wait-ungrab SECONDS |\n"
-                         "       lock-window-ids | count-restacks SECONDS | raise-loop SECONDS |\n"
-                         "       hold-keyboard SECONDS | hold-key SECONDS COMBINATION |\n"
-                         "       time-lock SECONDS X,Y[;X,Y] (--trigger FIFO | -- CMD...)\n");
+    std::fprintf(
+        stderr,
+        "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
+        "raise-over SECONDS [X Y] | wait-grab SECONDS | wait-ungrab SECONDS |\n"
+        "       lock-window-ids | count-restacks SECONDS | raise-loop SECONDS |\n"
+        "       hold-keyboard SECONDS | hold-key SECONDS COMBINATION |\n"
+        "       time-lock SECONDS X,Y[;X,Y] (--keys COMBINATION | --trigger FIFO | -- CMD...)\n");
     return 2;
 }
 
@@ -371,7 +432,7 @@ int main(int argc, char** argv) {
         const bool wantHeld = command == "wait-grab";
         const auto t0 = Clock::now();
         for (;;) {
-            const bool held = tryKeyboard(d) == AlreadyGrabbed;
+            const bool held = keyboardHeld(d);
             if (held == wantHeld) {
                 std::printf("%.2f\n", msSince(t0));
                 break;
