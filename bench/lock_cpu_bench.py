@@ -16,7 +16,6 @@ import time
 brelwick, probe = sys.argv[1], sys.argv[2]
 idle_seconds = float(os.environ.get("LOCK_CPU_IDLE_SECONDS", "30"))
 attack_seconds = float(os.environ.get("LOCK_CPU_ATTACK_SECONDS", "10"))
-tick = os.sysconf("SC_CLK_TCK")
 
 
 def set_password(password):
@@ -37,13 +36,13 @@ def set_password(password):
 
 
 def sample(pid):
-    """CPU seconds of the process, and context switches summed over its threads (each time
-    a thread sleeps and wakes again counts once)."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    switches = 0
+    """CPU seconds and context switches, summed over the process's threads (each time a
+    thread sleeps and wakes again counts once)."""
+    cpu, switches = 0.0, 0
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                cpu += int(f.read().split()[0]) / 1e9
             with open(f"/proc/{pid}/task/{tid}/status") as f:
                 for line in f:
                     if line.startswith(("voluntary_ctxt_switches",
@@ -51,7 +50,7 @@ def sample(pid):
                         switches += int(line.split(":")[1])
         except OSError:
             continue
-    return (int(fields[11]) + int(fields[12])) / tick, switches
+    return cpu, switches
 
 
 def measure(command, seconds, attack):

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 
@@ -33,10 +34,42 @@ LockScreens::~LockScreens() {
         s_.obscured.watchStacking(false);
         s_.input.release();
     }
+    if (caretFlashMs_ && qGuiApp)
+        QGuiApplication::styleHints()->setCursorFlashTime(*caretFlashMs_);
     stopObserving();
     qDeleteAll(windows_);
     for (const QPointer<LockWindow>& w : std::as_const(retired_))
         delete w.data();
+}
+
+void LockScreens::setFocusTarget(QWidget* target) {
+    if (target_)
+        target_->removeEventFilter(this);
+    target_ = target;
+    if (target_)
+        target_->installEventFilter(this);
+}
+
+void LockScreens::restCaret() {
+    // The blink is one setting for the whole application; while locked nothing else shows.
+    if (!active_ || caretFlashMs_)
+        return;
+    QStyleHints* hints = QGuiApplication::styleHints();
+    caretFlashMs_ = hints->cursorFlashTime();
+    hints->setCursorFlashTime(0);
+}
+
+void LockScreens::wakeCaret() {
+    if (caretFlashMs_)
+        QGuiApplication::styleHints()->setCursorFlashTime(*std::exchange(caretFlashMs_, {}));
+    if (!active_)
+        return;
+    if (!caretRest_) {
+        caretRest_ = new QTimer(this);
+        caretRest_->setSingleShot(true);
+        connect(caretRest_, &QTimer::timeout, this, &LockScreens::restCaret);
+    }
+    caretRest_->start(caretRestMs_);
 }
 
 LockWindow* LockScreens::keyWindow() const {
@@ -61,6 +94,7 @@ LockWindow* LockScreens::cover() {
         observeScreens();
         if (!debugOverlay_)
             s_.obscured.watchStacking(true);
+        wakeCaret();
     }
     displaced_.clear();
     const QList<LockWindow*> old = std::exchange(windows_, {});
@@ -97,6 +131,9 @@ void LockScreens::clear() {
         grabRetry_->stop();
     if (refocusLater_)
         refocusLater_->stop();
+    if (caretRest_)
+        caretRest_->stop();
+    wakeCaret();
     displaced_.clear();
     regrab_ = false;
     s_.obscured.watchStacking(false);
@@ -128,6 +165,8 @@ bool LockScreens::eventFilter(QObject* watched, QEvent* event) {
     // a moment, or a window being replaced) belongs in the field. The window holding the
     // field only sees keys the field passed up (Return), which must not come back.
     const auto type = event->type();
+    if (type == QEvent::KeyPress && active_)
+        wakeCaret();
     auto* window = qobject_cast<LockWindow*>(watched);
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && active_ && window && target_ &&
         !window->isAncestorOf(target_)) {

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <optional>
+
 class QScreen;
 class QTimer;
 
@@ -39,6 +41,9 @@ public:
     static constexpr int kGrabFloorMs = 1000;
     /// The focus taken by another window comes back after this.
     static constexpr int kRefocusGapMs = 200;
+    /// The caret stops blinking after this long without a key, as desktops do: a lock left
+    /// alone then paints nothing at all.
+    static constexpr int kCaretRestMs = 10000;
 
     explicit LockScreens(Services services, QObject* parent = nullptr);
     ~LockScreens() override;
@@ -47,7 +52,8 @@ public:
     void setDebugOverlay(bool on) { debugOverlay_ = on; }
     bool debugOverlay() const { return debugOverlay_; }
     /// Where every key typed into one of the windows belongs (the password field).
-    void setFocusTarget(QWidget* target) { target_ = target; }
+    void setFocusTarget(QWidget* target);
+    void setCaretRest(int ms) { caretRestMs_ = ms; }
 
     /// Covers every screen with a new window and takes the input on the main screen's;
     /// the old windows go only then, so input is never free. The first call also starts
@@ -102,6 +108,12 @@ private:
     int grabTries_ = 0;
     QTimer* grabRetry_ = nullptr;
     QTimer* refocusLater_ = nullptr;
+    void restCaret();
+    void wakeCaret();
+    QTimer* caretRest_ = nullptr;
+    int caretRestMs_ = kCaretRestMs;
+    /// The blink as it was before the caret rested; none while it blinks.
+    std::optional<int> caretFlashMs_;
     QElapsedTimer sinceRestack_;
     QList<QMetaObject::Connection> screenConnections_;
 };

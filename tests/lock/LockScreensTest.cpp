@@ -2,7 +2,9 @@
 #include "lock/LockPrompt.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -184,6 +186,29 @@ TEST_F(LockScreensTest, OtherWindowsMovingAreWatchedOnlyWhileLocked) {
 
     type(kRightPassword);
     EXPECT_FALSE(obscured.stacking);
+}
+
+TEST_F(LockScreensTest, TheCaretRestsWhileNoKeyComesAndBlinksAgainOnTheNext) {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int blink = hints->cursorFlashTime();
+    ASSERT_GT(blink, 0);
+    LockScreens screens({app, input, obscured});
+    QLineEdit field;
+    screens.setFocusTarget(&field);
+    screens.setCaretRest(50);
+    screens.cover();
+    EXPECT_EQ(hints->cursorFlashTime(), blink);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 2000));
+    QTest::keyClick(&field, Qt::Key_A);
+    EXPECT_EQ(hints->cursorFlashTime(), blink);
+    EXPECT_EQ(field.text(), QStringLiteral("a"));
+
+    // Lifting the lock gives the application its blink back.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 2000));
+    screens.clear();
+    EXPECT_EQ(hints->cursorFlashTime(), blink);
+    QTest::qWait(100);
+    EXPECT_EQ(hints->cursorFlashTime(), blink);
 }
 
 TEST_F(LockScreensTest, AWindowThatTakesTheFocusGivesItBack) {
