@@ -53,19 +53,30 @@ def sample(pid):
     return cpu, switches
 
 
-def measure(command, seconds, attack):
+WINDOWS = (f"left alone, s 1-{1 + idle_seconds:.0f}",
+           f"left alone, s {1 + idle_seconds:.0f}-{1 + 2 * idle_seconds:.0f}",
+           f"raising client, {attack_seconds:.0f} s")
+
+
+def measure(command):
+    """CPU in ms per 30 s and wakeups per second of one lock, for each of WINDOWS in turn."""
     locker = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         subprocess.run([probe, "wait-grab", "10"], check=True, capture_output=True)
         time.sleep(1.0)  # the first second raises and paints; not what is measured here
-        loop = subprocess.Popen([probe, "raise-loop", str(seconds)],
-                                stdout=subprocess.DEVNULL) if attack else None
-        cpu0, switches0 = sample(locker.pid)
-        time.sleep(seconds)
-        cpu1, switches1 = sample(locker.pid)
-        if loop:
-            loop.wait(timeout=30)
-        return (cpu1 - cpu0) / seconds * 30 * 1000, (switches1 - switches0) / seconds
+        figures = []
+        for window, seconds in zip(WINDOWS, (idle_seconds, idle_seconds, attack_seconds)):
+            loop = (subprocess.Popen([probe, "raise-loop", str(seconds)],
+                                     stdout=subprocess.DEVNULL)
+                    if window == WINDOWS[2] else None)
+            cpu0, switches0 = sample(locker.pid)
+            time.sleep(seconds)
+            cpu1, switches1 = sample(locker.pid)
+            if loop:
+                loop.wait(timeout=30)
+            figures.append(((cpu1 - cpu0) / seconds * 30 * 1000,
+                            (switches1 - switches0) / seconds))
+        return figures
     finally:
         locker.terminate()
         try:
@@ -96,19 +107,19 @@ if shutil.which("i3lock"):
 try:
     print(f"{len(monitors) or 1} monitor(s); median of {rounds} alternating rounds; "
           "CPU in ms per 30 s, wakeups per second over all threads")
-    for name, seconds, attack in (("left alone", idle_seconds, False),
-                                  ("under a raising client", attack_seconds, True)):
-        figures = {command: [] for command in commands}
-        for _ in range(rounds):
-            for command, args in commands.items():
-                figures[command].append(measure(args, seconds, attack))
-        line = f"{name:24s} over {seconds:4.0f} s:"
-        for command, values in figures.items():
-            cpu = statistics.median(v[0] for v in values)
-            wakeups = statistics.median(v[1] for v in values)
+    figures = {command: [] for command in commands}
+    for _ in range(rounds):
+        for command, args in commands.items():
+            figures[command].append(measure(args))
+    for i, window in enumerate(WINDOWS):
+        line = f"{window:26s}:"
+        for command, rounds_of in figures.items():
+            cpu = statistics.median(r[i][0] for r in rounds_of)
+            wakeups = statistics.median(r[i][1] for r in rounds_of)
             line += f"   {command} {cpu:7.1f} ms, {wakeups:6.2f} wakeups/s"
         print(line, flush=True)
-    print("goal, left alone: <= 15 ms CPU per 30 s and <= 2 wakeups/s")
+    print("goal, left alone: <= 15 ms CPU per 30 s and <= 2 wakeups/s (the caret rests "
+          "after 10 s without a key)")
 finally:
     for name in monitors:
         subprocess.run(["xrandr", "--delmonitor", name], capture_output=True)
