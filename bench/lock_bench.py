@@ -25,6 +25,8 @@ brelwick = os.path.join(build, "src/app/brelwick")
 probe = os.path.join(build, "bench/bench_xprobe")
 driver = os.path.join(build, "bench/bench_lock_driver")
 minimal = os.path.join(build, "bench/bench_minimal_locker")
+# Another build of brelwick (an older commit) measured cold beside this one, when given.
+baseline = os.environ.get("LOCK_BENCH_BASELINE")
 work = tempfile.mkdtemp(prefix="brelwick-lockbench.")
 home = os.environ["HOME"]
 PASSWORD = "bench-pass"
@@ -156,6 +158,8 @@ try:
     series = {
         "cold: brelwick lock": (["--", brelwick, "lock"], points, None),
         "cold: minimal Qt locker": (["--", minimal], "", None),
+        **({"cold: baseline brelwick lock": (["--", baseline, "lock"], points, None)}
+           if baseline else {}),
         "warm: agent hot key": (["--keys", HOT_KEY], points, unlock_agent),
         "warm: resident LockController": (["--trigger", fifo], points, None),
     }
@@ -207,6 +211,8 @@ try:
     subprocess.run([driver, "pictures", work, "3840", "2160"], check=True)
     os.replace(png, big_png)
     commands = {"brelwick lock": [brelwick, "lock"], "minimal Qt locker": [minimal]}
+    if baseline:
+        commands["baseline brelwick lock"] = [baseline, "lock"]
     if shutil.which("i3lock"):
         commands["i3lock -n -i (3840x2160 PNG)"] = ["i3lock", "-n", "-i", big_png]
     figures = {name: [] for name in commands}
