@@ -36,13 +36,14 @@ def set_password(password):
 
 
 def sample(pid):
-    """CPU seconds and context switches, summed over the process's threads (each time a
-    thread sleeps and wakes again counts once)."""
-    cpu, switches = 0.0, 0
+    """Per thread: CPU seconds and context switches (each time a thread sleeps and wakes
+    again counts once)."""
+    threads = {}
     for tid in os.listdir(f"/proc/{pid}/task"):
         try:
             with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
-                cpu += int(f.read().split()[0]) / 1e9
+                cpu = int(f.read().split()[0]) / 1e9
+            switches = 0
             with open(f"/proc/{pid}/task/{tid}/status") as f:
                 for line in f:
                     if line.startswith(("voluntary_ctxt_switches",
@@ -50,6 +51,25 @@ def sample(pid):
                         switches += int(line.split(":")[1])
         except OSError:
             continue
+        threads[tid] = (cpu, switches)
+    return threads
+
+
+def watch(pid, seconds):
+    """CPU seconds and context switches over seconds, sampled every second so that a thread
+    ending (Qt's pool lets idle threads go after 30 s) counts up to its last sample."""
+    first, last = {}, {}
+    deadline = time.monotonic() + seconds
+    while True:
+        for tid, figures in sample(pid).items():
+            first.setdefault(tid, figures)
+            last[tid] = figures
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        time.sleep(min(1.0, left))
+    cpu = sum(last[t][0] - first[t][0] for t in last)
+    switches = sum(last[t][1] - first[t][1] for t in last)
     return cpu, switches
 
 
@@ -69,13 +89,10 @@ def measure(command):
             loop = (subprocess.Popen([probe, "raise-loop", str(seconds)],
                                      stdout=subprocess.DEVNULL)
                     if window == WINDOWS[2] else None)
-            cpu0, switches0 = sample(locker.pid)
-            time.sleep(seconds)
-            cpu1, switches1 = sample(locker.pid)
+            cpu, switches = watch(locker.pid, seconds)
             if loop:
                 loop.wait(timeout=30)
-            figures.append(((cpu1 - cpu0) / seconds * 30 * 1000,
-                            (switches1 - switches0) / seconds))
+            figures.append((cpu / seconds * 30 * 1000, switches / seconds))
         return figures
     finally:
         locker.terminate()

@@ -79,6 +79,17 @@ LockWindow* LockScreens::keyWindow() const {
     return nullptr;
 }
 
+bool LockScreens::oursOverlap() const {
+    for (qsizetype i = 0; i < windows_.size(); ++i)
+        for (qsizetype j = i + 1; j < windows_.size(); ++j) {
+            const QRect a = windows_[i]->nativeGeometry(), b = windows_[j]->nativeGeometry();
+            // Mirrored screens cover each other whole: the top one hears for both.
+            if (a != b && a.intersects(b))
+                return true;
+        }
+    return false;
+}
+
 LockWindow* LockScreens::windowWithId(quint64 id) const {
     for (LockWindow* w : windows_)
         if (w->internalWinId() == id)
@@ -92,8 +103,6 @@ LockWindow* LockScreens::cover() {
         grabRefusalLogged_ = false;
         grabTries_ = 0;
         observeScreens();
-        if (!debugOverlay_)
-            s_.obscured.watchStacking(true);
         wakeCaret();
     }
     displaced_.clear();
@@ -121,6 +130,10 @@ LockWindow* LockScreens::cover() {
     grabInput();
     for (LockWindow* window : std::as_const(windows_))
         s_.obscured.watch(window->winId());
+    // A window of ours that another of ours covers in part hears nothing of a foreign one
+    // over the rest of it; only then is every other window's move worth hearing of, as it
+    // costs a wakeup for each move of any window on the desktop.
+    s_.obscured.watchStacking(!debugOverlay_ && oursOverlap());
     retire(old);
     return mainWindow_;
 }

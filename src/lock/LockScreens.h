@@ -81,6 +81,7 @@ private:
     void retire(const QList<LockWindow*>& old);
     QList<quint64> stackOrder() const;
     LockWindow* windowWithId(quint64 id) const;
+    bool oursOverlap() const;
     void onNotice(const ObscuredWindows::Notice& notice);
     void onObscured();
     void restackIfCovered();

@@ -169,23 +169,22 @@ TEST_F(LockScreensTest, WhatOtherClientsUndoIsPutBackWhenTheServerReportsIt) {
     }
 }
 
-TEST_F(LockScreensTest, OtherWindowsMovingAreWatchedOnlyWhileLocked) {
+TEST_F(LockScreensTest, AnotherWindowMovingLeadsToOneLookAtTheStacking) {
     auto& c = make();
-    EXPECT_FALSE(obscured.stacking);
     c.lock();
-    EXPECT_TRUE(obscured.stacking);
+    // Screens side by side: each window hears for itself, every other window's moves
+    // would only cost wakeups.
+    EXPECT_FALSE(obscured.stacking);
     QCoreApplication::processEvents();
     obscured.raises.clear();
 
-    // Another client's window mapped over ours where only our own window covered it
-    // before: ours go back on top.
     obscured.covered = true;
-    obscured.tell({ObscuredWindows::Notice::Kind::stacking, 777, {}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return obscured.raises.size() == 1; }, 2000));
+    for (int i = 0; i < 100; ++i)
+        obscured.tell({ObscuredWindows::Notice::Kind::stacking, 777, {}});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(obscured.raises.size(), 1);
     EXPECT_EQ(obscured.raises.first().last(), c.keyWindow()->internalWinId());
-
-    type(kRightPassword);
-    EXPECT_FALSE(obscured.stacking);
 }
 
 TEST_F(LockScreensTest, TheCaretRestsWhileNoKeyComesAndBlinksAgainOnTheNext) {
