@@ -17,7 +17,7 @@ namespace {
 
 class CountingAssertions final : public PowerAssertions {
 public:
-    std::optional<quint32> create(Type, const QString&) override { return ++last; }
+    std::optional<quint32> create(Type, const QString&, QDeadlineTimer) override { return ++last; }
     void release(quint32) override {}
     quint32 last = 0;
 };
