@@ -241,8 +241,10 @@ void LockScreens::onNotice(const ObscuredWindows::Notice& notice) {
         return;
     }
     LockWindow* window = windowWithId(notice.window);
-    if (!window)
-        return; // a window already replaced, or being given back
+    // A window already replaced or being given back; or one whose screen went away, which
+    // Qt moves and the rebuild replaces.
+    if (!window || !QGuiApplication::screens().contains(window->lockScreen()))
+        return;
     switch (notice.kind) {
     case Kind::covered:
         onObscured();
@@ -287,7 +289,8 @@ void LockScreens::repair() {
         return;
     for (const quint64 id : std::exchange(displaced_, {})) {
         LockWindow* w = windowWithId(id);
-        if (!w || !w->isVisible())
+        if (!w || !w->isVisible() || rebuildQueued_ ||
+            !QGuiApplication::screens().contains(w->lockScreen()))
             continue;
         s_.obscured.restore(id, w->nativeGeometry());
         regrab_ = true; // the server ends a grab whose window is unmapped
