@@ -51,11 +51,12 @@ test-fuzz: fuzz-build
 fuzz: fuzz-build
 	scripts/run-fuzzers $(FUZZ_BUILD) -max_total_time=$(FUZZ_SECONDS)
 
+# The benchmarks' display has room for two 1920x1080 monitors side by side.
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
 	    -DBRELWICK_TESTS=OFF -DBRELWICK_BENCH=ON
 	cmake --build $(BUILD)-bench -j $(JOBS)
-	scripts/test-session sh bench/run $(BUILD)-bench
+	BRELWICK_SESSION_SCREEN=3840x1080x24 scripts/test-session sh bench/run $(BUILD)-bench
 
 # The lock screen's face, drawn headless for a 1440x900 screen at scale 2: both looks, and
 # the gradient that stands in for a missing desktop picture. Settings, pictures and the

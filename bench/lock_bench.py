@@ -1,7 +1,14 @@
 #!/usr/bin/env python3
-"""Time from the trigger to the keyboard grab and to the picture on every screen, for
-`brelwick lock` (cold), a resident LockController (warm) and i3lock, on one Xvfb."""
+"""Time from the trigger to the keyboard grab and to the picture on every screen, on two
+1920x1080 monitors side by side: `brelwick lock` cold, the agent's lock hot key (warm, the
+desktop lookups included), a resident LockController alone, and peers (a minimal Qt locker,
+i3lock); then the peak memory of a cold lock. Rounds are interleaved between the commands,
+and the probe that watches the keyboard never takes it itself.
 
+The display must be at least 3840x1080 (`make bench` makes it so)."""
+
+import base64
+import json
 import os
 import pty
 import shutil
@@ -13,11 +20,17 @@ import time
 
 build = sys.argv[1]
 runs = int(os.environ.get("LOCK_BENCH_RUNS", "15"))
+memory_runs = int(os.environ.get("LOCK_BENCH_MEMORY_RUNS", "5"))
 brelwick = os.path.join(build, "src/app/brelwick")
 probe = os.path.join(build, "bench/bench_xprobe")
 driver = os.path.join(build, "bench/bench_lock_driver")
+minimal = os.path.join(build, "bench/bench_minimal_locker")
+# Another build of brelwick (an older commit) measured cold beside this one, when given.
+baseline = os.environ.get("LOCK_BENCH_BASELINE")
 work = tempfile.mkdtemp(prefix="brelwick-lockbench.")
 home = os.environ["HOME"]
+PASSWORD = "bench-pass"
+HOT_KEY = "ctrl+alt+l"
 
 
 def set_password(password):
@@ -44,44 +57,80 @@ def keyboard_free():
 def time_lock(args, points):
     out = subprocess.run([probe, "time-lock", "10", points, *args], capture_output=True,
                          text=True).stdout.split()
-    keyboard_free()
-    time.sleep(0.1)
     grab = float(out[1]) if len(out) > 1 and out[1] != "-" else None
     paint = float(out[2]) if len(out) > 2 and out[2] != "-" else None
     return grab, paint
 
 
-def series(name, args, points):
-    grabs, paints = [], []
-    for _ in range(runs):
-        grab, paint = time_lock(args, points)
-        if grab is not None:
-            grabs.append(grab)
-        if paint is not None:
-            paints.append(paint)
-    g = statistics.median(grabs) if grabs else None
-    p = statistics.median(paints) if paints else None
-    fmt = lambda v: f"{v:7.1f} ms" if v is not None else "      -   "
-    print(f"{name:34s} grab {fmt(g)}   picture on every screen {fmt(p)}   "
-          f"({len(grabs)}/{runs} grabbed, {len(paints)} painted)")
-    return g, p
+def unlock_agent():
+    subprocess.run(["xdotool", "type", "--delay", "5", PASSWORD], check=True)
+    subprocess.run(["xdotool", "key", "Return"], check=True)
 
 
-# Two monitors side by side, as xrandr --setmonitor makes them; the left one takes Xvfb's
-# output, so its whole-screen monitor goes away while the benchmark runs.
-subprocess.run(["xrandr", "--setmonitor", "bench-left", "960/254x1080/286+0+0", "screen"],
+def log_has(prefix):
+    path = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return any(line[21:].startswith(prefix) for line in f)
+    except FileNotFoundError:
+        return False
+
+
+def wait_for(condition, seconds=10.0):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def status_kb(pid, field):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith(field + ":"))
+
+
+def pss_kb(pid):
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+
+
+def memory(command):
+    """Peak and settled resident memory, and proportional share, of a lock once painted."""
+    proc = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        subprocess.run([probe, "wait-grab", "10"], check=True, capture_output=True)
+        time.sleep(1.5)
+        return (status_kb(proc.pid, "VmHWM") / 1024, status_kb(proc.pid, "VmRSS") / 1024,
+                pss_kb(proc.pid) / 1024)
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        keyboard_free()
+
+
+fmt = lambda v: f"{v:7.1f} ms" if v is not None else "      -   "
+med = lambda values: statistics.median(values) if values else None
+
+# The left monitor takes Xvfb's output, so its whole-screen monitor goes away meanwhile.
+subprocess.run(["xrandr", "--setmonitor", "bench-left", "1920/508x1080/286+0+0", "screen"],
                check=True)
-subprocess.run(["xrandr", "--setmonitor", "bench-right", "960/254x1080/286+960+0", "none"],
+subprocess.run(["xrandr", "--setmonitor", "bench-right", "1920/508x1080/286+1920+0", "none"],
                check=True)
-points = "8,8;1900,1060"
+points = "8,8;3830,1070"
+procs = []
 try:
-    subprocess.run([driver, "pictures", work, "1920", "1080"], check=True)
+    subprocess.run([driver, "pictures", work, "3840", "1080"], check=True)
     jpeg = os.path.join(work, "desktop.jpg")
     png = os.path.join(work, "desktop.png")
-    set_password("bench-pass")
+    set_password(PASSWORD)
     # The desktop picture as a KDE session keeps it, for every screen.
     config = os.environ.get("XDG_CONFIG_HOME", os.path.join(home, ".config"))
-    os.makedirs(config, exist_ok=True)
+    os.makedirs(os.path.join(config, "brelwick"), exist_ok=True)
     with open(os.path.join(config, "plasma-org.kde.plasma.desktop-appletsrc"), "w") as f:
         for screen in range(2):
             f.write(f"[Containments][{screen + 1}]\nplugin=org.kde.plasma.folder\n"
@@ -89,41 +138,96 @@ try:
                     f"[Containments][{screen + 1}][Wallpaper][org.kde.image][General]\n"
                     f"Image=file://{jpeg}\n\n")
     os.environ["XDG_CURRENT_DESKTOP"] = "KDE"
+    # The agent locks on ctrl+alt+l (L is key code 37, control 0x1000, option 0x800).
+    raw = json.dumps({"keyCode": 37, "mods": 0x1000 | 0x800}, separators=(",", ":")).encode()
+    with open(os.path.join(config, "brelwick", "defaults.json"), "w") as f:
+        json.dump({"lockKey": {"$data": base64.b64encode(raw).decode()}, "idleMinutes": 0}, f)
 
-    print(f"median of {runs} runs each; 3840x2160 JPEG desktop picture; screens: "
-          "960x1080+0+0, 960x1080+960+0")
-    cold, cold_paint = series("cold: brelwick lock", ["--", brelwick, "lock"], points)
-    i3_pic = i3_plain = (None, None)
-    if shutil.which("i3lock"):
-        i3_pic = series("cold: i3lock -n -i (screen-size PNG)", ["--", "i3lock", "-n", "-i", png],
-                        points)
-        i3_plain = series("cold: i3lock -n -c 000000", ["--", "i3lock", "-n", "-c", "000000"], "")
-    else:
-        print("i3lock is not installed: no comparison")
-
+    agent = subprocess.Popen([brelwick, "agent", "--login-item"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    procs.append(agent)
     fifo = os.path.join(work, "trigger")
     os.mkfifo(fifo)
     resident = subprocess.Popen([driver, "warm", fifo, jpeg], stdout=subprocess.PIPE, text=True)
+    procs.append(resident)
     resident.stdout.readline()
-    time.sleep(0.3)
-    warm, warm_paint = series("warm: LockController.lock()", ["--trigger", fifo], points)
+    if not wait_for(lambda: log_has("시작")):
+        sys.exit("lock_bench: the agent did not start")
+    time.sleep(1.0)  # its hot keys are registered right after the start line
+
+    series = {
+        "cold: brelwick lock": (["--", brelwick, "lock"], points, None),
+        "cold: minimal Qt locker": (["--", minimal], "", None),
+        **({"cold: baseline brelwick lock": (["--", baseline, "lock"], points, None)}
+           if baseline else {}),
+        "warm: agent hot key": (["--keys", HOT_KEY], points, unlock_agent),
+        "warm: resident LockController": (["--trigger", fifo], points, None),
+    }
+    if shutil.which("i3lock"):
+        series["cold: i3lock -n -i (screen-size PNG)"] = (["--", "i3lock", "-n", "-i", png],
+                                                          points, None)
+        series["cold: i3lock -n -c 000000"] = (["--", "i3lock", "-n", "-c", "000000"], "", None)
+    else:
+        print("i3lock is not installed: no comparison")
+    grabs = {name: [] for name in series}
+    paints = {name: [] for name in series}
+    for _ in range(runs):
+        for name, (args, where, finish) in series.items():
+            grab, paint = time_lock(args, where)
+            if finish and grab is not None:
+                finish()
+            keyboard_free()
+            time.sleep(0.15)
+            if grab is not None:
+                grabs[name].append(grab)
+            if paint is not None:
+                paints[name].append(paint)
+
+    print(f"median of {runs} interleaved rounds; 3840x2160 JPEG desktop picture; screens: "
+          "1920x1080+0+0, 1920x1080+1920+0")
+    for name in series:
+        print(f"{name:38s} grab {fmt(med(grabs[name]))}   picture on every screen "
+              f"{fmt(med(paints[name]))}   ({len(grabs[name])}/{runs} grabbed, "
+              f"{len(paints[name])} painted)")
     with open(fifo, "w") as f:
         f.write("q")
     resident.wait(timeout=10)
 
-    print("goals: cold grab <= 80 ms; warm grab <= 10 ms; warm picture on every screen <= 120 ms")
-    ratios = []
-    if cold and i3_pic[0]:
-        ratios.append(f"cold grab {cold / i3_pic[0]:.2f}x i3lock -i")
-    if cold and i3_plain[0]:
-        ratios.append(f"cold grab {cold / i3_plain[0]:.2f}x i3lock -c")
-    if cold_paint and i3_pic[1]:
-        ratios.append(f"cold picture {cold_paint / i3_pic[1]:.2f}x i3lock -i")
-    if warm and cold:
-        ratios.append(f"warm grab {warm / cold:.2f}x cold grab")
-    if ratios:
-        print("ratios: " + "; ".join(ratios))
+    print("goals: cold grab <= 1.15x the minimal Qt locker and <= 0.4x i3lock -i; "
+          "warm picture on every screen <= 120 ms")
+    ratio = lambda a, b, what: (f"{what} {med(a) / med(b):.2f}x" if med(a) and med(b) else None)
+    ours = grabs["cold: brelwick lock"]
+    lines = [ratio(ours, grabs["cold: minimal Qt locker"], "cold grab / minimal Qt locker"),
+             ratio(ours, grabs.get("cold: i3lock -n -i (screen-size PNG)", []),
+                   "cold grab / i3lock -i"),
+             ratio(paints["warm: agent hot key"],
+                   paints.get("cold: i3lock -n -i (screen-size PNG)", []),
+                   "warm picture (hot key) / cold i3lock -i picture")]
+    print("ratios: " + "; ".join(line for line in lines if line))
+
+    print(f"memory of a painted lock, median of {memory_runs} interleaved rounds "
+          "(peak RSS, RSS, PSS):")
+    big_png = os.path.join(work, "desktop-4k.png")
+    subprocess.run([driver, "pictures", work, "3840", "2160"], check=True)
+    os.replace(png, big_png)
+    commands = {"brelwick lock": [brelwick, "lock"], "minimal Qt locker": [minimal]}
+    if baseline:
+        commands["baseline brelwick lock"] = [baseline, "lock"]
+    if shutil.which("i3lock"):
+        commands["i3lock -n -i (3840x2160 PNG)"] = ["i3lock", "-n", "-i", big_png]
+    figures = {name: [] for name in commands}
+    for _ in range(memory_runs):
+        for name, command in commands.items():
+            figures[name].append(memory(command))
+    for name, values in figures.items():
+        peak, rss, pss = (statistics.median(v[i] for v in values) for i in range(3))
+        print(f"{name:38s} peak {peak:6.1f} MB   RSS {rss:6.1f} MB   PSS {pss:6.1f} MB")
+    print("goal: peak RSS of brelwick lock <= 60 MB")
 finally:
+    for proc in procs:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
     for name in ("bench-left", "bench-right"):
         subprocess.run(["xrandr", "--delmonitor", name], capture_output=True)
     shutil.rmtree(work, ignore_errors=True)

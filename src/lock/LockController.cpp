@@ -65,6 +65,14 @@ std::future<QList<QImage>> decodeWallpapers(QList<LockLook::WallpaperSource> sou
     }
 }
 
+// Just past the turn of the minute, so the clock never shows the old one for long; and
+// now and then before, as the wall clock may jump (resume, a new time zone) where a
+// timer does not.
+int msUntilNextMinute(const QDateTime& now) {
+    const QTime t = now.time();
+    return std::min(60000 - (t.second() * 1000 + t.msec()) + 20, 15000);
+}
+
 } // namespace
 
 LockController::LockController(LockServices services, std::optional<double> devTimeout,
@@ -106,10 +114,15 @@ void LockController::lock() {
     s_.app.setPresentationOptions(ApplicationServices::kLockPresentation);
     s_.app.activateIgnoringOtherApps();
 
+    // The windows answer the window server's own reports; the tick only turns the clock.
     auto* tick = new QTimer(this);
-    tick->setInterval(1000);
-    connect(tick, &QTimer::timeout, this, &LockController::tick);
-    tick->start();
+    tick->setSingleShot(true);
+    tick->setTimerType(Qt::PreciseTimer);
+    connect(tick, &QTimer::timeout, this, [this, tick] {
+        this->tick();
+        tick->start(msUntilNextMinute(s_.clock.now()));
+    });
+    tick->start(msUntilNextMinute(s_.clock.now()));
     timers_.append(tick);
 
     if (devTimeout_) {
@@ -210,7 +223,6 @@ LockView* LockController::lockView(QScreen* screen) {
 }
 
 void LockController::tick() {
-    screens_.repair();
     refocus();
     updateClock();
 }

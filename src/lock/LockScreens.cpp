@@ -10,9 +10,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace brelwick {
 namespace {
@@ -22,22 +25,74 @@ constexpr int kRetiredWindowMs = 1000;
 } // namespace
 
 LockScreens::LockScreens(Services services, QObject* parent) : QObject(parent), s_(services) {
-    s_.obscured.setHandler([this](quint64) { onObscured(); });
+    s_.obscured.setHandler([this](const ObscuredWindows::Notice& n) { onNotice(n); });
 }
 
 LockScreens::~LockScreens() {
     s_.obscured.setHandler({});
-    if (active_)
+    if (active_) {
+        s_.obscured.watchStacking(false);
         s_.input.release();
+    }
+    if (caretFlashMs_ && qGuiApp)
+        QGuiApplication::styleHints()->setCursorFlashTime(*caretFlashMs_);
     stopObserving();
     qDeleteAll(windows_);
     for (const QPointer<LockWindow>& w : std::as_const(retired_))
         delete w.data();
 }
 
+void LockScreens::setFocusTarget(QWidget* target) {
+    if (target_)
+        target_->removeEventFilter(this);
+    target_ = target;
+    if (target_)
+        target_->installEventFilter(this);
+}
+
+void LockScreens::restCaret() {
+    // The blink is one setting for the whole application; while locked nothing else shows.
+    if (!active_ || caretFlashMs_)
+        return;
+    QStyleHints* hints = QGuiApplication::styleHints();
+    caretFlashMs_ = hints->cursorFlashTime();
+    hints->setCursorFlashTime(0);
+}
+
+void LockScreens::wakeCaret() {
+    if (caretFlashMs_)
+        QGuiApplication::styleHints()->setCursorFlashTime(*std::exchange(caretFlashMs_, {}));
+    if (!active_)
+        return;
+    if (!caretRest_) {
+        caretRest_ = new QTimer(this);
+        caretRest_->setSingleShot(true);
+        connect(caretRest_, &QTimer::timeout, this, &LockScreens::restCaret);
+    }
+    caretRest_->start(caretRestMs_);
+}
+
 LockWindow* LockScreens::keyWindow() const {
     for (LockWindow* w : windows_)
         if (target_ && w->isAncestorOf(target_))
+            return w;
+    return nullptr;
+}
+
+bool LockScreens::oursOverlap() const {
+    for (qsizetype i = 0; i < windows_.size(); ++i)
+        for (qsizetype j = i + 1; j < windows_.size(); ++j) {
+            const QRect a = windows_[i]->nativeGeometry(), b = windows_[j]->nativeGeometry();
+            // Mirrored screens cover each other whole: the top one hears for both.
+            if (a != b && a.intersects(b))
+                return true;
+        }
+    return false;
+}
+
+LockWindow* LockScreens::windowWithId(quint64 id) const {
+    for (LockWindow* w : windows_)
+        if (w->internalWinId() == id)
             return w;
     return nullptr;
 }
@@ -48,7 +103,9 @@ LockWindow* LockScreens::cover() {
         grabRefusalLogged_ = false;
         grabTries_ = 0;
         observeScreens();
+        wakeCaret();
     }
+    displaced_.clear();
     const QList<LockWindow*> old = std::exchange(windows_, {});
     const QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* mainScreen = QGuiApplication::primaryScreen();
@@ -73,6 +130,10 @@ LockWindow* LockScreens::cover() {
     grabInput();
     for (LockWindow* window : std::as_const(windows_))
         s_.obscured.watch(window->winId());
+    // A window of ours that another of ours covers in part hears nothing of a foreign one
+    // over the rest of it; only then is every other window's move worth hearing of, as it
+    // costs a wakeup for each move of any window on the desktop.
+    s_.obscured.watchStacking(!debugOverlay_ && oursOverlap());
     retire(old);
     return mainWindow_;
 }
@@ -81,6 +142,14 @@ void LockScreens::clear() {
     active_ = false;
     if (grabRetry_)
         grabRetry_->stop();
+    if (refocusLater_)
+        refocusLater_->stop();
+    if (caretRest_)
+        caretRest_->stop();
+    wakeCaret();
+    displaced_.clear();
+    regrab_ = false;
+    s_.obscured.watchStacking(false);
     stopObserving();
     s_.input.release();
     for (LockWindow* w : std::as_const(windows_)) {
@@ -109,6 +178,8 @@ bool LockScreens::eventFilter(QObject* watched, QEvent* event) {
     // a moment, or a window being replaced) belongs in the field. The window holding the
     // field only sees keys the field passed up (Return), which must not come back.
     const auto type = event->type();
+    if (type == QEvent::KeyPress && active_)
+        wakeCaret();
     auto* window = qobject_cast<LockWindow*>(watched);
     if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && active_ && window && target_ &&
         !window->isAncestorOf(target_)) {
@@ -125,6 +196,7 @@ void LockScreens::grabInput() {
     if (!target)
         target = mainWindow_ ? mainWindow_ : windows_.value(0);
     if (!target || s_.input.grab(target->windowHandle())) {
+        grabTries_ = 0;
         if (grabRetry_)
             grabRetry_->stop();
         return;
@@ -133,19 +205,20 @@ void LockScreens::grabInput() {
         grabRefusalLogged_ = true;
         Diag::log(QStringLiteral("입력 잡기 실패: 다른 프로그램이 키보드나 포인터를 잡고 있음"));
     }
-    // Another client holds a grab for a moment (a menu, a key chord): try again soon,
-    // then on every tick.
+    // Another client holds a grab for a moment (a menu, a key chord): try again soon, then
+    // now and then for as long as it keeps it.
     if (!grabRetry_) {
         grabRetry_ = new QTimer(this);
-        grabRetry_->setInterval(kGrabRetryMs);
         connect(grabRetry_, &QTimer::timeout, this, [this] {
             if (++grabTries_ >= kGrabRetryTries)
-                grabRetry_->stop();
+                grabRetry_->setInterval(kGrabFloorMs);
             grabInput();
         });
     }
-    if (!grabRetry_->isActive() && grabTries_ < kGrabRetryTries)
+    if (!grabRetry_->isActive()) {
+        grabRetry_->setInterval(grabTries_ < kGrabRetryTries ? kGrabRetryMs : kGrabFloorMs);
         grabRetry_->start();
+    }
 }
 
 QList<quint64> LockScreens::stackOrder() const {
@@ -157,6 +230,73 @@ QList<quint64> LockScreens::stackOrder() const {
     if (top && top->internalWinId())
         order << top->internalWinId();
     return order;
+}
+
+void LockScreens::onNotice(const ObscuredWindows::Notice& notice) {
+    if (!active_ || debugOverlay_)
+        return;
+    using Kind = ObscuredWindows::Notice::Kind;
+    if (notice.kind == Kind::stacking) {
+        onObscured();
+        return;
+    }
+    LockWindow* window = windowWithId(notice.window);
+    // A window already replaced or being given back; or one whose screen went away, which
+    // Qt moves and the rebuild replaces.
+    if (!window || !QGuiApplication::screens().contains(window->lockScreen()))
+        return;
+    switch (notice.kind) {
+    case Kind::covered:
+        onObscured();
+        return;
+    case Kind::unmapped:
+        break;
+    case Kind::configured: {
+        // Our own restacking says where the window is, too.
+        const QRect wanted = window->nativeGeometry();
+        if (wanted.isEmpty() || notice.geometry == wanted)
+            return;
+        break;
+    }
+    case Kind::ungrabbed:
+        regrab_ = true;
+        scheduleRepair();
+        return;
+    case Kind::stacking:
+        return;
+    }
+    if (!displaced_.contains(notice.window))
+        displaced_ << notice.window;
+    scheduleRepair();
+}
+
+void LockScreens::scheduleRepair() {
+    // However many notices one turn brings, one repair answers them.
+    if (repairQueued_)
+        return;
+    repairQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            repairQueued_ = false;
+            repair();
+        },
+        Qt::QueuedConnection);
+}
+
+void LockScreens::repair() {
+    if (!active_ || debugOverlay_)
+        return;
+    for (const quint64 id : std::exchange(displaced_, {})) {
+        LockWindow* w = windowWithId(id);
+        if (!w || !w->isVisible() || rebuildQueued_ ||
+            !QGuiApplication::screens().contains(w->lockScreen()))
+            continue;
+        s_.obscured.restore(id, w->nativeGeometry());
+        regrab_ = true; // the server ends a grab whose window is unmapped
+    }
+    if (std::exchange(regrab_, false))
+        grabInput();
 }
 
 void LockScreens::onObscured() {
@@ -183,25 +323,6 @@ void LockScreens::restackIfCovered() {
     sinceRestack_.restart();
 }
 
-void LockScreens::repair() {
-    if (!active_)
-        return;
-    if (!debugOverlay_) {
-        for (LockWindow* w : std::as_const(windows_)) {
-            if (!w->internalWinId() || !w->isVisible())
-                continue;
-            const auto state = s_.obscured.state(w->internalWinId());
-            const QRect wanted = w->nativeGeometry();
-            if (state && (!state->mapped || (!wanted.isEmpty() && state->geometry != wanted)))
-                s_.obscured.restore(w->internalWinId(), wanted);
-        }
-    }
-    // Taken again every time: another client may have broken it (an unmapped window, the
-    // server's grab-breaking keys), and the server says nothing when that happens.
-    grabInput();
-    restackIfCovered();
-}
-
 void LockScreens::refocus() {
     if (!active_)
         return;
@@ -213,6 +334,20 @@ void LockScreens::refocus() {
         if (target_)
             target_->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void LockScreens::scheduleRefocus() {
+    // Not at once: another client taking the focus back each time would make a fight.
+    if (!active_)
+        return;
+    if (!refocusLater_) {
+        refocusLater_ = new QTimer(this);
+        refocusLater_->setSingleShot(true);
+        refocusLater_->setInterval(kRefocusGapMs);
+        connect(refocusLater_, &QTimer::timeout, this, &LockScreens::refocus);
+    }
+    if (!refocusLater_->isActive())
+        refocusLater_->start();
 }
 
 void LockScreens::scheduleScreensChanged() {
@@ -245,6 +380,10 @@ void LockScreens::observeScreens() {
         connect(app, &QGuiApplication::screenRemoved, this, &LockScreens::scheduleScreensChanged));
     screenConnections_.append(connect(app, &QGuiApplication::primaryScreenChanged, this,
                                       &LockScreens::scheduleScreensChanged));
+    screenConnections_.append(
+        connect(app, &QGuiApplication::focusWindowChanged, this, &LockScreens::scheduleRefocus));
+    screenConnections_.append(connect(app, &QGuiApplication::applicationStateChanged, this,
+                                      &LockScreens::scheduleRefocus));
     for (QScreen* screen : QGuiApplication::screens())
         watchScreen(screen);
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/ObscuredWindows.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+
+#include <optional>
 
 class QScreen;
 class QTimer;
@@ -14,12 +18,12 @@ namespace brelwick {
 class ApplicationServices;
 class InputGrab;
 class LockWindow;
-class ObscuredWindows;
 
 /// The lock's windows among the screens and the other clients' windows: one per screen,
 /// stacked in one order of our own (the window with the field on top), raised only when a
 /// window that is not ours covers one of them, put back when another client unmaps, moves
-/// or ungrabs them, and rebuilt when the screens change.
+/// or ungrabs them, and rebuilt when the screens change. All of it answers what the window
+/// server reports: a lock left alone asks the server nothing.
 class LockScreens final : public QObject {
     Q_OBJECT
 public:
@@ -30,9 +34,16 @@ public:
     };
     /// Restacks come at most this often, however fast other windows rise.
     static constexpr int kRestackGapMs = 200;
-    /// A grab held elsewhere is tried again this often, this many times, before the tick.
+    /// A grab held elsewhere is tried again this often, this many times, then every
+    /// kGrabFloorMs until it is ours.
     static constexpr int kGrabRetryMs = 10;
     static constexpr int kGrabRetryTries = 50;
+    static constexpr int kGrabFloorMs = 1000;
+    /// The focus taken by another window comes back after this.
+    static constexpr int kRefocusGapMs = 200;
+    /// The caret stops blinking after this long without a key, as desktops do: a lock left
+    /// alone then paints nothing at all.
+    static constexpr int kCaretRestMs = 10000;
 
     explicit LockScreens(Services services, QObject* parent = nullptr);
     ~LockScreens() override;
@@ -41,7 +52,8 @@ public:
     void setDebugOverlay(bool on) { debugOverlay_ = on; }
     bool debugOverlay() const { return debugOverlay_; }
     /// Where every key typed into one of the windows belongs (the password field).
-    void setFocusTarget(QWidget* target) { target_ = target; }
+    void setFocusTarget(QWidget* target);
+    void setCaretRest(int ms) { caretRestMs_ = ms; }
 
     /// Covers every screen with a new window and takes the input on the main screen's;
     /// the old windows go only then, so input is never free. The first call also starts
@@ -57,9 +69,6 @@ public:
 
     /// Takes the input (again) on the key window; retried soon while another client holds it.
     void grabInput();
-    /// Puts back what other clients undid: every window mapped at its screen's geometry, the
-    /// grabs held, ours above the others.
-    void repair();
     /// Makes the window that holds the target key again when it lost that.
     void refocus();
 
@@ -71,8 +80,14 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void retire(const QList<LockWindow*>& old);
     QList<quint64> stackOrder() const;
+    LockWindow* windowWithId(quint64 id) const;
+    bool oursOverlap() const;
+    void onNotice(const ObscuredWindows::Notice& notice);
     void onObscured();
     void restackIfCovered();
+    void scheduleRepair();
+    void repair();
+    void scheduleRefocus();
     void observeScreens();
     void stopObserving();
     void scheduleScreensChanged();
@@ -87,9 +102,19 @@ private:
     bool active_ = false;
     bool rebuildQueued_ = false;
     bool restackQueued_ = false;
+    bool repairQueued_ = false;
+    bool regrab_ = false;
+    QList<quint64> displaced_;
     bool grabRefusalLogged_ = false;
     int grabTries_ = 0;
     QTimer* grabRetry_ = nullptr;
+    QTimer* refocusLater_ = nullptr;
+    void restCaret();
+    void wakeCaret();
+    QTimer* caretRest_ = nullptr;
+    int caretRestMs_ = kCaretRestMs;
+    /// The blink as it was before the caret rested; none while it blinks.
+    std::optional<int> caretFlashMs_;
     QElapsedTimer sinceRestack_;
     QList<QMetaObject::Connection> screenConnections_;
 };

@@ -128,14 +128,33 @@ QList<QImage> LockLook::wallpapers(const QList<WallpaperSource>& screens) {
             }
         }
         std::optional<QImage> decoded = decode(*picture, pixels);
+        // Screens of one size show the same pixels: one image, shared (mirrored or
+        // matching monitors would otherwise hold a full-screen copy each).
+        QList<qsizetype> distinct;
         for (const qsizetype j : std::as_const(showing)) {
             const WallpaperSource& s = screens[j];
+            const auto same = std::find_if(distinct.cbegin(), distinct.cend(), [&](qsizetype d) {
+                return screens[d].points == s.points && screens[d].k == s.k;
+            });
+            if (same == distinct.cend())
+                distinct.append(j);
+        }
+        for (const qsizetype j : std::as_const(showing)) {
+            const WallpaperSource& s = screens[j];
+            const auto same = std::find_if(showing.cbegin(), showing.cend(), [&](qsizetype d) {
+                return done[d] && screens[d].points == s.points && screens[d].k == s.k;
+            });
+            if (same != showing.cend()) {
+                result[j] = result[*same];
+                done[j] = true;
+                continue;
+            }
             std::optional<Thumbnail> t;
             if (decoded) {
                 const QRectF crop =
                     cropRect(QSizeF(decoded->size()), s.points.width() / s.points.height());
                 // The last screen may colour the decoded buffer itself.
-                t = Thumbnail{j == showing.last() ? std::move(*decoded) : *decoded, crop};
+                t = Thumbnail{j == distinct.last() ? std::move(*decoded) : *decoded, crop};
             }
             result[j] = dimmed(std::move(t), s.points, s.k);
             done[j] = true;

@@ -233,6 +233,18 @@ TEST_F(LockControllerTest, ABackOffOutlivesTheLockButTheCountStartsAgain) {
     EXPECT_EQ(message(), QStringLiteral("잠시 후 다시 시도하세요 (21초)"));
 }
 
+TEST_F(LockControllerTest, TheClockTurnsWithTheMinute) {
+    clock.set(QDateTime(QDate(2026, 12, 16), QTime(15, 7, 59, 700)));
+    auto& c = make();
+    c.lock();
+    const QString before = c.clock()->text();
+    ASSERT_TRUE(before.endsWith(u":07")) << before.toStdString();
+    clock.advance(0.4);
+    // Due 0.3 s after the lock, not a whole tick later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.clock()->text().endsWith(u":08"); }, 1500));
+    EXPECT_EQ(c.timerCount(), 1);
+}
+
 TEST_F(LockControllerTest, TheClockShowsTheClockInstantOrTheOverride) {
     clock.set(QDateTime(QDate(2026, 12, 16), QTime(15, 7)));
     auto& c = make();

@@ -2,9 +2,12 @@
 #include "lock/LockPrompt.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace brelwick::test {
 namespace {
@@ -125,36 +128,98 @@ TEST_F(LockScreensTest, ObscuredNoticesRestackOncePerTurnAndOnlyOverOthersWindow
     EXPECT_TRUE(QTest::qWaitFor([&] { return obscured.raises.size() == 2; }, 2000));
 }
 
-TEST_F(LockScreensTest, TheTickPutsBackWhatOtherClientsUndid) {
+TEST_F(LockScreensTest, WhatOtherClientsUndoIsPutBackWhenTheServerReportsIt) {
     auto& c = make();
     c.lock();
+    QCoreApplication::processEvents();
     LockWindow* window = c.windows().first();
     const quint64 id = window->internalWinId();
     const QRect home = window->nativeGeometry();
+    using Kind = ObscuredWindows::Notice::Kind;
     const struct {
         const char* name;
-        ObscuredWindows::State state;
+        ObscuredWindows::Notice notice;
+        bool restored;
+        bool regrabbed;
     } cases[] = {
-        {"unmapped", {false, home}},
-        {"moved", {true, home.translated(300, 200)}},
-        {"shrunk", {true, QRect(home.topLeft(), QSize(10, 10))}},
+        {"unmapped", {Kind::unmapped, id, {}}, true, true},
+        {"moved", {Kind::configured, id, home.translated(300, 200)}, true, true},
+        {"shrunk", {Kind::configured, id, QRect(home.topLeft(), QSize(10, 10))}, true, true},
+        {"grab broken", {Kind::ungrabbed, id, {}}, false, true},
+        {"restacked in place", {Kind::configured, id, home}, false, false},
+        {"not one of ours", {Kind::unmapped, id + 4242, {}}, false, false},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         obscured.restored.clear();
-        obscured.states[id] = row.state;
-        // The server let go of the grab without a word.
+        obscured.placed.clear();
+        const int attempts = input.attempts;
+        // The server lets go of the grab along with an unmapped window, without a word.
         input.window = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !obscured.restored.isEmpty(); }, 3000));
-        EXPECT_EQ(obscured.restored, QList<quint64>{id});
-        EXPECT_EQ(obscured.states[id].geometry, home);
-        EXPECT_TRUE(obscured.states[id].mapped);
-        EXPECT_TRUE(input.held());
+        // However many notices one turn brings, they are answered once.
+        for (int i = 0; i < 50; ++i)
+            obscured.tell(row.notice);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(obscured.restored, row.restored ? QList<quint64>{id} : QList<quint64>{});
+        if (row.restored) {
+            EXPECT_EQ(obscured.placed.value(id), home);
+        }
+        EXPECT_EQ(input.attempts - attempts, row.regrabbed ? 1 : 0);
+        input.window = window->windowHandle(); // as if held all along
     }
-    // Left alone when nothing is wrong.
-    obscured.restored.clear();
-    QTest::qWait(1200);
-    EXPECT_TRUE(obscured.restored.isEmpty());
+}
+
+TEST_F(LockScreensTest, AnotherWindowMovingLeadsToOneLookAtTheStacking) {
+    auto& c = make();
+    c.lock();
+    // Screens side by side: each window hears for itself, every other window's moves
+    // would only cost wakeups.
+    EXPECT_FALSE(obscured.stacking);
+    QCoreApplication::processEvents();
+    obscured.raises.clear();
+
+    obscured.covered = true;
+    for (int i = 0; i < 100; ++i)
+        obscured.tell({ObscuredWindows::Notice::Kind::stacking, 777, {}});
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(obscured.raises.size(), 1);
+    EXPECT_EQ(obscured.raises.first().last(), c.keyWindow()->internalWinId());
+}
+
+TEST_F(LockScreensTest, TheCaretRestsWhileNoKeyComesAndBlinksAgainOnTheNext) {
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int blink = hints->cursorFlashTime();
+    ASSERT_GT(blink, 0);
+    LockScreens screens({app, input, obscured});
+    QLineEdit field;
+    screens.setFocusTarget(&field);
+    screens.setCaretRest(50);
+    screens.cover();
+    EXPECT_EQ(hints->cursorFlashTime(), blink);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 2000));
+    QTest::keyClick(&field, Qt::Key_A);
+    EXPECT_EQ(hints->cursorFlashTime(), blink);
+    EXPECT_EQ(field.text(), QStringLiteral("a"));
+
+    // Lifting the lock gives the application its blink back.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hints->cursorFlashTime() == 0; }, 2000));
+    screens.clear();
+    EXPECT_EQ(hints->cursorFlashTime(), blink);
+    QTest::qWait(100);
+    EXPECT_EQ(hints->cursorFlashTime(), blink);
+}
+
+TEST_F(LockScreensTest, AWindowThatTakesTheFocusGivesItBack) {
+    auto& c = make();
+    c.lock();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(c.keyWindow()));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(c.keyWindow()));
+    EXPECT_EQ(QApplication::focusWidget(), c.field());
 }
 
 } // namespace

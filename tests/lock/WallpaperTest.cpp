@@ -160,12 +160,14 @@ TEST(Wallpapers, ScreensShowingOnePictureDecodeItOnce) {
     const QString a = dir.file(QStringLiteral("a.jpg")), b = dir.file(QStringLiteral("b.png"));
     const OpenCounter opensOfA(a), opensOfB(b);
 
-    const QList<LockLook::WallpaperSource> screens{{QSizeF(960, 540), 1, a},
-                                                   {QSizeF(480, 540), 2, a},
-                                                   {QSizeF(300, 200), 1, b},
-                                                   {QSizeF(200, 100), 1, std::nullopt},
-                                                   {QSizeF(640, 360), 1, a}};
+    const QList<LockLook::WallpaperSource> screens{
+        {QSizeF(960, 540), 1, a}, {QSizeF(480, 540), 2, a},
+        {QSizeF(300, 200), 1, b}, {QSizeF(200, 100), 1, std::nullopt},
+        {QSizeF(640, 360), 1, a}, {QSizeF(960, 540), 1, a}};
     const QList<QImage> walls = LockLook::wallpapers(screens);
+    // Screens of one size hold one image between them.
+    EXPECT_EQ(walls[5].constBits(), walls[0].constBits());
+    EXPECT_NE(walls[4].constBits(), walls[0].constBits());
 
     EXPECT_EQ(opensOfA.opens(), 1);
     EXPECT_EQ(opensOfB.opens(), 1);

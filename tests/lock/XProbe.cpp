@@ -1,6 +1,5 @@
 // A second X client for the lock tests and the benchmark: tries grabs, stacks a window
-// over the lock, lists the lock windows, holds the keyboard while a lock starts, and times
-// how fast a lock takes the input.
+// over the lock, lists the lock windows, and times how fast a lock takes the input.
 #include "XProbe.h"
 
 #include <X11/Xatom.h>
@@ -22,31 +21,6 @@
 
 namespace xprobe {
 
-const char* grabName(int status) {
-    switch (status) {
-    case GrabSuccess:
-        return "Success";
-    case AlreadyGrabbed:
-        return "AlreadyGrabbed";
-    case GrabInvalidTime:
-        return "InvalidTime";
-    case GrabNotViewable:
-        return "NotViewable";
-    case GrabFrozen:
-        return "Frozen";
-    }
-    return "Unknown";
-}
-
-int tryKeyboard(Display* d) {
-    const int status =
-        XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (status == GrabSuccess)
-        XUngrabKeyboard(d, CurrentTime);
-    XSync(d, False);
-    return status;
-}
-
 std::string className(Display* d, Window w) {
     XClassHint hint{};
     if (!XGetClassHint(d, w, &hint))
@@ -59,6 +33,7 @@ std::string className(Display* d, Window w) {
     return name;
 }
 
+// Override-redirect, viewable children of the root larger than a pixel: the lock windows.
 std::vector<XWindowAttributes> lockWindows(Display* d, std::vector<Window>* ids) {
     std::vector<XWindowAttributes> found;
     Window root = 0, parent = 0, *children = nullptr;
@@ -80,25 +55,6 @@ std::vector<XWindowAttributes> lockWindows(Display* d, std::vector<Window>* ids)
     return found;
 }
 
-double msSince(Clock::time_point t0) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-} // namespace xprobe
-
-namespace {
-
-using namespace xprobe;
-
-int tryPointer(Display* d) {
-    const int status = XGrabPointer(d, DefaultRootWindow(d), False, ButtonPressMask, GrabModeAsync,
-                                    GrabModeAsync, None, None, CurrentTime);
-    if (status == GrabSuccess)
-        XUngrabPointer(d, CurrentTime);
-    XSync(d, False);
-    return status;
-}
-
 Window topmostViewable(Display* d) {
     Window root = 0, parent = 0, *children = nullptr, top = 0;
     unsigned count = 0;
@@ -113,6 +69,16 @@ Window topmostViewable(Display* d) {
     return top;
 }
 
+double msSince(Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+} // namespace xprobe
+
+namespace {
+
+using namespace xprobe;
+
 // The benchmark's picture is green where the probe looks; the root weave and the lock's
 // dark background are not.
 bool looksGreen(Display* d, int x, int y) {
@@ -125,9 +91,10 @@ bool looksGreen(Display* d, int x, int y) {
     return g > 110 && r < 110 && b < 110;
 }
 
-// time-lock SECONDS X,Y[;X,Y...] (--trigger FIFO | -- COMMAND...): starts the lock (writes
-// one byte to FIFO, or runs COMMAND), then prints the milliseconds to the keyboard grab and
-// to every sample point showing the picture ("-" when not seen in time), and the pid.
+// time-lock SECONDS X,Y[;X,Y...] (--keys COMBINATION | --trigger FIFO | -- COMMAND...):
+// starts the lock (presses the keys, writes one byte to FIFO, or runs COMMAND), then prints the
+// milliseconds to the keyboard grab and to every sample point showing the picture ("-" when not
+// seen in time), and the pid.
 int timeLock(Display* d, double seconds, const char* samples, int argc, char** argv) {
     std::vector<std::pair<int, int>> points;
     for (const char* p = samples; p && *p;) {
@@ -140,8 +107,12 @@ int timeLock(Display* d, double seconds, const char* samples, int argc, char** a
             ++p;
     }
     pid_t child = 0;
+    keyboardHeld(d); // asks the server's time before the clock starts
     const auto t0 = Clock::now();
-    if (argc >= 2 && std::strcmp(argv[0], "--trigger") == 0) {
+    if (argc >= 2 && std::strcmp(argv[0], "--keys") == 0) {
+        if (!pressKeys(d, argv[1]))
+            return 2;
+    } else if (argc >= 2 && std::strcmp(argv[0], "--trigger") == 0) {
         const int fd = ::open(argv[1], O_WRONLY);
         if (fd < 0 || ::write(fd, "l", 1) != 1)
             return 2;
@@ -158,7 +129,7 @@ int timeLock(Display* d, double seconds, const char* samples, int argc, char** a
     }
     double grab = -1;
     while (msSince(t0) < seconds * 1000.0) {
-        if (tryKeyboard(d) == AlreadyGrabbed) {
+        if (keyboardHeld(d)) {
             grab = msSince(t0);
             break;
         }
@@ -255,12 +226,14 @@ int raiseLoop(Display* d, double seconds) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
-                         "raise-over SECONDS | wait-grab SECONDS | wait-ungrab SECONDS |\n"
-                         "       lock-window-ids | count-restacks SECONDS | raise-loop SECONDS |\n"
-                         "       hold-keyboard SECONDS | hold-key SECONDS COMBINATION |\n"
-                         "       hold-keyboard-while-locking SECONDS |\n"
-                         "       time-lock SECONDS X,Y[;X,Y] (--trigger FIFO | -- CMD...)\n");
+    std::fprintf(
+        stderr,
+        "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
+        "raise-over SECONDS [X Y] | wait-grab SECONDS | wait-ungrab SECONDS |\n"
+        "       lock-window-ids | count-restacks SECONDS | raise-loop SECONDS |\n"
+        "       hold-keyboard SECONDS | hold-key SECONDS COMBINATION |\n"
+        "       hold-keyboard-while-locking SECONDS |\n"
+        "       time-lock SECONDS X,Y[;X,Y] (--keys COMBINATION | --trigger FIFO | -- CMD...)\n");
     return 2;
 }
 
@@ -297,22 +270,23 @@ int main(int argc, char** argv) {
         const int status = holdKey(d, seconds, argv[3]);
         XCloseDisplay(d);
         return status;
-    } else if (command == "hold-keyboard-while-locking") {
-        const int status = holdKeyboardWhileLocking(d, seconds);
-        XCloseDisplay(d);
-        return status;
     } else if (command == "hold-keyboard") {
         const int status = holdKeyboard(d, seconds);
         XCloseDisplay(d);
         return status;
+    } else if (command == "hold-keyboard-while-locking") {
+        const int status = holdKeyboardWhileLocking(d, seconds);
+        XCloseDisplay(d);
+        return status;
     } else if (command == "raise-over") {
-        // A plain window over the middle of the screen, raised on top; say whether it was
-        // pushed under the lock again before the time ran out.
+        // A plain window (at X Y when given), raised on top; say whether it was pushed
+        // under the lock again before the time ran out.
         XSetWindowAttributes attributes{};
         attributes.background_pixel = WhitePixel(d, DefaultScreen(d));
-        const Window w =
-            XCreateWindow(d, DefaultRootWindow(d), 200, 200, 400, 300, 0, CopyFromParent,
-                          InputOutput, CopyFromParent, CWBackPixel, &attributes);
+        const int x = argc > 4 ? std::atoi(argv[3]) : 200;
+        const int y = argc > 4 ? std::atoi(argv[4]) : 200;
+        const Window w = XCreateWindow(d, DefaultRootWindow(d), x, y, 400, 300, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWBackPixel, &attributes);
         XMapRaised(d, w);
         XSync(d, False);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -339,7 +313,7 @@ int main(int argc, char** argv) {
         const bool wantHeld = command == "wait-grab";
         const auto t0 = Clock::now();
         for (;;) {
-            const bool held = tryKeyboard(d) == AlreadyGrabbed;
+            const bool held = keyboardHeld(d);
             if (held == wantHeld) {
                 std::printf("%.2f\n", msSince(t0));
                 break;

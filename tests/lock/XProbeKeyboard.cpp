@@ -1,5 +1,5 @@
-// The probe's keyboard modes: another program's shortcut, another program holding the
-// whole keyboard, and such a program letting go while a lock starts.
+// The probe's mode for another program that holds the keyboard and lets go while a lock
+// starts.
 #include "XProbe.h"
 
 #include <X11/Xlib.h>
@@ -43,48 +43,6 @@ int typeShift(Display* d, Window window) {
 }
 
 } // namespace
-
-// Grabs a combination such as "ctrl+alt+l" on the root window for SECONDS, as another
-// program's global shortcut would; prints "held" once the server granted it.
-int holdKey(Display* d, double seconds, const std::string& combination) {
-    unsigned modifiers = 0;
-    std::string rest = combination, key;
-    for (std::size_t plus; (plus = rest.find('+')) != std::string::npos;) {
-        const std::string part = rest.substr(0, plus);
-        rest = rest.substr(plus + 1);
-        modifiers |= part == "ctrl"    ? ControlMask
-                     : part == "alt"   ? Mod1Mask
-                     : part == "shift" ? ShiftMask
-                     : part == "super" ? Mod4Mask
-                                       : 0;
-    }
-    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(rest.c_str()));
-    static bool refused;
-    refused = false;
-    XSetErrorHandler([](Display*, XErrorEvent*) {
-        refused = true;
-        return 0;
-    });
-    XGrabKey(d, code, modifiers, DefaultRootWindow(d), True, GrabModeAsync, GrabModeAsync);
-    XSync(d, False);
-    std::printf("%s\n", refused ? "refused" : "held");
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return refused ? 1 : 0;
-}
-
-// Holds the keyboard for SECONDS, then lets it go and prints whether it had it.
-int holdKeyboard(Display* d, double seconds) {
-    const int status =
-        XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    XSync(d, False);
-    std::printf("%s\n", grabName(status));
-    std::fflush(stdout);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    XUngrabKeyboard(d, CurrentTime);
-    XSync(d, False);
-    return status == GrabSuccess ? 0 : 1;
-}
 
 // hold-keyboard-while-locking SECONDS: another program's window has the focus and this
 // client holds the keyboard when the lock starts. Once the lock's picture shows (or 0.3 s

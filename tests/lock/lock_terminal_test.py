@@ -218,6 +218,17 @@ class TerminalLock(unittest.TestCase):
                 self.assertEqual(self.finish(), 0)
                 self.clear_monitors()
 
+    def test_a_window_over_a_screen_that_ours_already_cover_in_part_is_covered(self):
+        # One window of ours hides the left half of the other: a window over the right half
+        # changes nothing in how much of that one is visible, as the server reports it.
+        self.set_monitors(("m1", "1920/508x1080/286+0+0"), ("m2", "960/254x1080/286+0+0"))
+        self.start()
+        self.assertTrue(wait_until(lambda: len(probe("lock-windows")) == 2))
+        time.sleep(0.5)
+        self.assertEqual(probe("raise-over", "1.5", "1300", "300"), ["covered"])
+        type_and_return(PASSWORD)
+        self.assertEqual(self.finish(), 0)
+
     def test_a_client_raising_itself_in_a_loop_is_covered_a_few_times_a_second(self):
         self.start()
         loop = subprocess.Popen([XPROBE, "raise-loop", "5"], stdout=subprocess.PIPE, text=True)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace brelwick {
@@ -23,17 +24,80 @@ QRect rectOf(const xcb_get_geometry_reply_t& g) {
 X11ObscuredWindows::X11ObscuredWindows() : x_(X11Connection::get()) {
     if (!x_)
         return;
-    listener_ = x_->listen(XCB_VISIBILITY_NOTIFY, [this](const xcb_generic_event_t* event) {
-        const auto* visibility = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
-        if (handler_ && visibility->state != XCB_VISIBILITY_UNOBSCURED)
-            handler_(visibility->window);
-        return false;
+    using Kind = Notice::Kind;
+    listen(XCB_VISIBILITY_NOTIFY, [this](const xcb_generic_event_t* event) {
+        const auto* e = reinterpret_cast<const xcb_visibility_notify_event_t*>(event);
+        if (e->state != XCB_VISIBILITY_UNOBSCURED)
+            tell({Kind::covered, e->window, {}});
+    });
+    listen(XCB_UNMAP_NOTIFY, [this](const xcb_generic_event_t* event) {
+        const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(event);
+        if (e->event == e->window)
+            tell({Kind::unmapped, e->window, {}});
+    });
+    listen(XCB_CONFIGURE_NOTIFY, [this](const xcb_generic_event_t* event) {
+        const auto* e = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
+        if (e->event == e->window)
+            tell({Kind::configured, e->window, QRect(e->x, e->y, e->width, e->height)});
+        else if (rootMask_ && e->event == x_->root() && !watched_.contains(e->window))
+            tell({Kind::stacking, e->window, {}});
+    });
+    listen(XCB_MAP_NOTIFY, [this](const xcb_generic_event_t* event) {
+        const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        if (rootMask_ && e->event == x_->root() && !watched_.contains(e->window))
+            tell({Kind::stacking, e->window, {}});
+    });
+    // The server says nothing else when it breaks a grab: the focus "moves" from the grab
+    // window back to the focus window, in ungrab mode, and both hear of it.
+    for (const quint8 type : {quint8(XCB_FOCUS_IN), quint8(XCB_FOCUS_OUT)})
+        listen(type, [this](const xcb_generic_event_t* event) {
+            const auto* e = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (e->mode == XCB_NOTIFY_MODE_UNGRAB)
+                tell({Kind::ungrabbed, e->event, {}});
+        });
+    listen(XCB_DESTROY_NOTIFY, [this](const xcb_generic_event_t* event) {
+        watched_.remove(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
     });
 }
 
 X11ObscuredWindows::~X11ObscuredWindows() {
     if (x_ && X11Connection::get() == x_)
-        x_->unlisten(listener_);
+        for (const int id : std::as_const(listeners_))
+            x_->unlisten(id);
+}
+
+void X11ObscuredWindows::listen(quint8 type, std::function<void(const xcb_generic_event_t*)> f) {
+    // Qt needs every one of these events too.
+    listeners_ << x_->listen(type, [f = std::move(f)](const xcb_generic_event_t* event) {
+        f(event);
+        return false;
+    });
+}
+
+void X11ObscuredWindows::tell(const Notice& notice) {
+    if (handler_ && (notice.kind == Notice::Kind::stacking || watched_.contains(notice.window)))
+        handler_(notice);
+}
+
+void X11ObscuredWindows::watchStacking(bool on) {
+    if (!x_ || on == rootMask_.has_value())
+        return;
+    xcb_connection_t* c = x_->connection();
+    const xcb_window_t root = x_->root();
+    if (on) {
+        const auto attributes =
+            owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
+        if (!attributes)
+            return;
+        rootMask_ = attributes->your_event_mask;
+        const quint32 mask = *rootMask_ | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    } else {
+        // Every window on the desktop would wake us while unlocked otherwise.
+        const quint32 mask = *std::exchange(rootMask_, std::nullopt);
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    }
+    xcb_flush(c);
 }
 
 void X11ObscuredWindows::watch(quint64 windowId) {
@@ -46,9 +110,13 @@ void X11ObscuredWindows::watch(quint64 windowId) {
         owned(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr));
     if (!attributes)
         return;
-    const quint32 mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE;
-    xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
+    const quint32 mask = attributes->your_event_mask | XCB_EVENT_MASK_VISIBILITY_CHANGE |
+                         XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
+    if (mask != attributes->your_event_mask) {
+        xcb_change_window_attributes(c, w, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
+    watched_.insert(windowId);
 }
 
 bool X11ObscuredWindows::coveredByOthers(const QList<quint64>& ours) const {
@@ -120,20 +188,6 @@ void X11ObscuredWindows::raise(const QList<quint64>& bottomToTop) {
                              XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     }
     xcb_flush(c);
-}
-
-std::optional<ObscuredWindows::State> X11ObscuredWindows::state(quint64 windowId) const {
-    if (!x_ || !windowId)
-        return std::nullopt;
-    xcb_connection_t* c = x_->connection();
-    const auto w = xcb_window_t(windowId);
-    const auto ac = xcb_get_window_attributes(c, w);
-    const auto gc = xcb_get_geometry(c, w);
-    const auto a = owned(xcb_get_window_attributes_reply(c, ac, nullptr));
-    const auto g = owned(xcb_get_geometry_reply(c, gc, nullptr));
-    if (!a || !g)
-        return std::nullopt;
-    return State{a->map_state != XCB_MAP_STATE_UNMAPPED, QRect(g->x, g->y, g->width, g->height)};
 }
 
 void X11ObscuredWindows::restore(quint64 windowId, const QRect& geometry) {
