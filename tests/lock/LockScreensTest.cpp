@@ -160,8 +160,10 @@ TEST_F(LockScreensTest, WhatOtherClientsUndoIsPutBackWhenTheServerReportsIt) {
         for (int i = 0; i < 50; ++i)
             obscured.tell(row.notice);
         QCoreApplication::processEvents();
-        EXPECT_EQ(obscured.restored, row.restored ? QList<quint64>{id} : QList<quint64>{});
+        // Sizes first: Qt 6.4 compares two empty lists through a null pointer.
+        ASSERT_EQ(obscured.restored.size(), row.restored ? 1 : 0);
         if (row.restored) {
+            EXPECT_EQ(obscured.restored.first(), id);
             EXPECT_EQ(obscured.placed.value(id), home);
         }
         EXPECT_EQ(input.attempts - attempts, row.regrabbed ? 1 : 0);
