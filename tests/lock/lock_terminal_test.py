@@ -2,12 +2,16 @@
 """The terminal test lock against a real X server: grabs, stacking, screens, the
 password cycle typed with xdotool, SIGTERM and the self-lifting --dev lock."""
 
+import base64
+import hashlib
+import json
 import os
 import pty
 import signal
 import subprocess
 import tempfile
 import time
+import unicodedata
 import unittest
 
 import dbus
@@ -48,6 +52,20 @@ def set_password(password):
     _, status = os.waitpid(pid, 0)
     os.close(fd)
     assert os.waitstatus_to_exitcode(status) == 0, seen.decode(errors="replace")
+
+
+def store_quick_record(password):
+    """The password's record with few rounds. Keys typed while a check runs are dropped
+    (the field is disabled), so a slow check on a loaded machine would eat part of the next
+    entry; a record this program never writes, but a valid one, keeps each check instant."""
+    salt = os.urandom(16)
+    key = hashlib.pbkdf2_hmac("sha256", unicodedata.normalize("NFC", password).encode(),
+                              salt, 1000, 32)
+    path = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick", "password.json")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump({"salt": base64.b64encode(salt).decode(),
+                   "hash": base64.b64encode(key).decode(), "rounds": 1000}, f)
+    os.chmod(path, 0o600)
 
 
 def wait_until(condition, seconds=10.0):
@@ -150,6 +168,7 @@ class TerminalLock(unittest.TestCase):
         self.assertEqual(probe("grab-keyboard"), ["Success"])
 
     def test_wrong_passwords_back_off_and_the_right_one_lifts_a_fresh_lock(self):
+        store_quick_record(PASSWORD)
         self.start()
         for attempt in range(5):
             type_and_return(f"wrong{attempt}")
