@@ -2,6 +2,7 @@
 #include "prefs/Shortcut.h"
 
 #include "support/Eventually.h"
+#include "support/OtherXClient.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -20,30 +21,6 @@ void xdotool(const QStringList& args) {
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), args), 0)
         << args.join(' ').toStdString();
 }
-
-// A second X client, as another program holding a shortcut would be.
-class OtherClient {
-public:
-    OtherClient() : c_(xcb_connect(nullptr, nullptr)) {}
-    ~OtherClient() { xcb_disconnect(c_); }
-    /// Whether the server granted the grab.
-    bool grab(xcb_keysym_t keysym, quint16 modifiers) {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        xcb_generic_error_t* error =
-            xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root, modifiers, codes[0],
-                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        free(codes);
-        xcb_key_symbols_free(symbols);
-        const bool granted = !error;
-        free(error);
-        return granted;
-    }
-
-private:
-    xcb_connection_t* c_;
-};
 
 class X11HotKeys : public ::testing::Test {
 protected:
@@ -101,11 +78,11 @@ TEST_F(X11HotKeys, NumLockAndCapsLockDoNotBreakTheShortcut) {
 }
 
 TEST_F(X11HotKeys, ACombinationHeldElsewhereIsRefusedAndNothingIsLeftGrabbed) {
-    OtherClient other;
+    test::OtherXClient other;
     ASSERT_TRUE(other.grab('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK));
     EXPECT_EQ(keys.registerHotKey(1, kK, kCtrlOpt), GlobalHotKeys::kTaken);
     // The variants that were granted before the refusal were let go again.
-    OtherClient third;
+    test::OtherXClient third;
     EXPECT_TRUE(third.grab('k', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     xdotool({"key", "ctrl+alt+k"});
     QTest::qWait(100);

@@ -1,4 +1,5 @@
 #include "Eventually.h"
+#include "OtherXClient.h"
 #include "TempDir.h"
 #include "agent/HotKeys.h"
 #include "diag/Diag.h"
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -21,29 +23,6 @@ namespace {
 
 constexpr quint32 kCtrlOpt = Shortcut::controlKey | Shortcut::optionKey;
 constexpr Shortcut kCtrlOptL{37, kCtrlOpt}, kCtrlOptJ{38, kCtrlOpt};
-
-/// Another program on the same display, holding a combination before we ask for it.
-class OtherProgram {
-public:
-    OtherProgram() : c_(xcb_connect(nullptr, nullptr)) {}
-    ~OtherProgram() { xcb_disconnect(c_); }
-    bool grab(xcb_keysym_t keysym, quint16 modifiers) {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
-        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
-        xcb_generic_error_t* error =
-            xcb_request_check(c_, xcb_grab_key_checked(c_, 1, root, modifiers, codes[0],
-                                                       XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-        free(codes);
-        xcb_key_symbols_free(symbols);
-        const bool granted = !error;
-        free(error);
-        return granted;
-    }
-
-private:
-    xcb_connection_t* c_;
-};
 
 TEST(ShortcutConflictX11, ACombinationAnotherProgramHoldsIsRefusedAndTheOldOneWorksAgain) {
     TempDir dir;
@@ -56,7 +35,7 @@ TEST(ShortcutConflictX11, ACombinationAnotherProgramHoldsIsRefusedAndTheOldOneWo
     QSignalSpy presses(&keys, &GlobalHotKeys::pressed);
     ASSERT_TRUE(hotKeys.registerHotKeys().isEmpty());
 
-    OtherProgram other;
+    test::OtherXClient other;
     ASSERT_TRUE(other.grab('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     const auto refusal = ShortcutConflicts::applyShortcut(
         prefs, kCtrlOptJ, true, [&] { return hotKeys.registerHotKeys(); });
