@@ -7,13 +7,14 @@ LockController locked straight through a FIFO: the difference is what the hot-ke
 import base64
 import json
 import os
-import pty
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+from benchlib import set_password
 
 build = sys.argv[1]
 runs = int(os.environ.get("HOTKEY_BENCH_RUNS", "15"))
@@ -25,22 +26,6 @@ xprobe = os.path.join(build, "bench/bench_xprobe")
 driver = os.path.join(build, "bench/bench_lock_driver")
 PASSWORD = "bench-pass"
 
-
-def set_password(env):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execve(brelwick, [brelwick, "set-password"], env)
-    seen = b""
-    for prompt in ("새 비밀번호", "한 번 더"):
-        while prompt.encode() not in seen:
-            seen += os.read(fd, 1024)
-        os.write(fd, PASSWORD.encode() + b"\n")
-    try:
-        while os.read(fd, 1024):
-            pass
-    except OSError:
-        pass
-    os.waitpid(pid, 0)
 
 
 def keyboard_free(env):
@@ -68,7 +53,7 @@ try:
     procs.append(daemon)
     address = daemon.stdout.readline().strip()
     env["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SYSTEM_BUS_ADDRESS"] = address
-    set_password(env)
+    set_password(brelwick, PASSWORD, env)
     os.makedirs(home + "/config/brelwick", exist_ok=True)
     key = base64.b64encode(json.dumps({"keyCode": 37, "mods": 0x1000 | 0x800},
                                       separators=(",", ":")).encode()).decode()

@@ -10,13 +10,14 @@ The display must be at least 3840x1080 (`make bench` makes it so)."""
 import base64
 import json
 import os
-import pty
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+from benchlib import set_password
 
 build = sys.argv[1]
 runs = int(os.environ.get("LOCK_BENCH_RUNS", "15"))
@@ -32,22 +33,6 @@ home = os.environ["HOME"]
 PASSWORD = "bench-pass"
 HOT_KEY = "ctrl+alt+l"
 
-
-def set_password(password):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execv(brelwick, [brelwick, "set-password"])
-    seen = b""
-    for prompt in ("새 비밀번호", "한 번 더"):
-        while prompt.encode() not in seen:
-            seen += os.read(fd, 1024)
-        os.write(fd, password.encode() + b"\n")
-    try:
-        while os.read(fd, 1024):
-            pass
-    except OSError:
-        pass
-    os.waitpid(pid, 0)
 
 
 def keyboard_free():
@@ -127,7 +112,7 @@ try:
     subprocess.run([driver, "pictures", work, "3840", "1080"], check=True)
     jpeg = os.path.join(work, "desktop.jpg")
     png = os.path.join(work, "desktop.png")
-    set_password(PASSWORD)
+    set_password(brelwick, PASSWORD)
     # The desktop picture as a KDE session keeps it, for every screen.
     config = os.environ.get("XDG_CONFIG_HOME", os.path.join(home, ".config"))
     os.makedirs(os.path.join(config, "brelwick"), exist_ok=True)

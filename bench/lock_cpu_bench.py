@@ -6,33 +6,18 @@ window about a thousand times a second, for `brelwick lock` and i3lock on one Xv
 usage: lock_cpu_bench.py BRELWICK XPROBE"""
 
 import os
-import pty
 import shutil
 import statistics
 import subprocess
 import sys
 import time
 
+from benchlib import set_password
+
 brelwick, probe = sys.argv[1], sys.argv[2]
 idle_seconds = float(os.environ.get("LOCK_CPU_IDLE_SECONDS", "30"))
 attack_seconds = float(os.environ.get("LOCK_CPU_ATTACK_SECONDS", "10"))
 
-
-def set_password(password):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execv(brelwick, [brelwick, "set-password"])
-    seen = b""
-    for prompt in ("새 비밀번호", "한 번 더"):
-        while prompt.encode() not in seen:
-            seen += os.read(fd, 1024)
-        os.write(fd, password.encode() + b"\n")
-    try:
-        while os.read(fd, 1024):
-            pass
-    except OSError:
-        pass
-    os.waitpid(pid, 0)
 
 
 def sample(pid):
@@ -110,7 +95,7 @@ def screen_size():
     return int(current[0]), int(current[1])
 
 
-set_password("bench-pass")
+set_password(brelwick, "bench-pass")
 monitors = []
 if screen_size()[0] >= 3840:
     for name, geometry, output in (("cpu-left", "1920/508x1080/286+0+0", "screen"),
