@@ -55,14 +55,29 @@ QList<QList<qsizetype>> byPicture(const QList<LockLook::WallpaperSource>& source
     return groups;
 }
 
-// Decoding is pure work on values read on this thread: the helper never touches a screen.
-std::future<QList<QImage>> decodeWallpapers(QList<LockLook::WallpaperSource> sources) {
-    auto work = [sources = std::move(sources)] { return LockLook::wallpapers(sources); };
+// Decoding is pure work on values read on the main thread: the helper never touches a
+// screen. done runs on the helper (inline when none can be made) once the pictures are made.
+std::future<void> decodeWallpapers(QList<LockLook::WallpaperSource> sources,
+                                   std::function<void(QList<QImage>)> done) {
+    auto work = [sources = std::move(sources), done = std::move(done)] {
+        done(LockLook::wallpapers(sources));
+    };
     try {
         return std::async(std::launch::async, work);
     } catch (const std::system_error&) {
-        return std::async(std::launch::deferred, work);
+        work();
+        return {};
     }
+}
+
+// What a screen shows until its picture is decoded: the lock view's own dark background.
+const QImage& darkTile() {
+    static const QImage tile = [] {
+        QImage image(1, 1, QImage::Format_RGB32);
+        image.fill(WallpaperView::kBlank);
+        return image;
+    }();
+    return tile;
 }
 
 // Just past the turn of the minute, so the clock never shows the old one for long; and
@@ -87,6 +102,9 @@ LockController::LockController(LockServices services, std::optional<double> devT
 }
 
 LockController::~LockController() {
+    // A decode still running posts its pictures to this object when it ends.
+    for (std::future<void>& decoding : decoding_)
+        decoding.wait();
     if (isLocked_) {
         // Ending with the lock up (the process is going away): give everything back.
         for (QTimer* t : std::as_const(timers_))
@@ -144,47 +162,37 @@ void LockController::coverScreens() {
     if (view_)
         view_->field()->clear();
     LockWindow* mainWindow = screens_.cover();
-    // Every wait from here on shares one budget, started once the input is held.
-    raiseBudget_ = QDeadlineTimer(kRaiseBudgetMs);
-    // Keeping the machine awake comes first; what is left of the budget goes to the look.
-    sleep_.holdAll(raiseBudget_);
-
-    // Each distinct picture is decoded once, for every screen that shows it: the main
-    // screen's here, the others' on helper threads meanwhile, from values read here.
+    const quint64 serial = ++coverSerial_;
+    // Every screen goes dark at once and shows its picture when decoded: each distinct
+    // picture once, for every screen showing it, on helper threads, from values read here.
     const QList<LockWindow*> windows = screens_.windows();
     QList<LockLook::WallpaperSource> sources;
     for (LockWindow* window : windows)
         sources << s_.look.wallpaperSource(window->lockScreen());
-    const QList<QList<qsizetype>> groups = byPicture(sources);
-    auto sourcesOf = [&sources](const QList<qsizetype>& group) {
-        QList<LockLook::WallpaperSource> list;
+    for (const QList<qsizetype>& group : byPicture(sources)) {
+        QList<LockLook::WallpaperSource> groupSources;
         for (const qsizetype i : group)
-            list << sources[i];
-        return list;
-    };
-    const qsizetype mainIndex = windows.indexOf(mainWindow);
-    std::vector<std::pair<QList<qsizetype>, std::future<QList<QImage>>>> pending;
-    QList<qsizetype> mainGroup;
-    for (const QList<qsizetype>& group : std::as_const(groups)) {
-        if (group.contains(mainIndex))
-            mainGroup = group;
-        else
-            pending.emplace_back(group, decodeWallpapers(sourcesOf(group)));
+            groupSources << sources[i];
+        auto show = [this, serial, group](QList<QImage> images) {
+            QMetaObject::invokeMethod(
+                this, [=, this] { showWallpapers(serial, group, images); }, Qt::QueuedConnection);
+        };
+        if (auto decoding = decodeWallpapers(std::move(groupSources), std::move(show));
+            decoding.valid())
+            decoding_.push_back(std::move(decoding));
     }
-    const QList<QImage> mainPictures = LockLook::wallpapers(sourcesOf(mainGroup));
-    for (qsizetype k = 0; k < mainGroup.size(); ++k) {
-        LockWindow* window = windows[mainGroup[k]];
-        if (window == mainWindow) {
-            LockView* view = buildLockView(window->lockScreen(), mainPictures[k], raiseBudget_);
-            view->field()->setText(typed);
-            window->setContent(view);
-        } else
-            window->setContent(LockView::wallpaperOnly(mainPictures[k]));
-    }
-    for (auto& [group, pictures] : pending) {
-        const QList<QImage> images = pictures.get();
-        for (qsizetype k = 0; k < group.size(); ++k)
-            windows[group[k]]->setContent(LockView::wallpaperOnly(images[k]));
+    for (LockWindow* window : windows)
+        if (window != mainWindow)
+            window->showPicture(darkTile(), s_.obscured);
+
+    // Every wait from here on shares one budget, started once the input is held.
+    raiseBudget_ = QDeadlineTimer(kRaiseBudgetMs);
+    // Keeping the machine awake comes first; what is left of the budget goes to the look.
+    sleep_.holdAll(raiseBudget_);
+    if (mainWindow) {
+        LockView* view = buildLockView(mainWindow->lockScreen(), QImage(), raiseBudget_);
+        view->field()->setText(typed);
+        mainWindow->setContent(view);
     }
     updateClock();
 
@@ -195,6 +203,28 @@ void LockController::coverScreens() {
     }
     // The field's window holds the grab from now on.
     screens_.grabInput();
+}
+
+void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& screens,
+                                    const QList<QImage>& pictures) {
+    std::erase_if(decoding_, [](const std::future<void>& f) {
+        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    // Pictures of windows already replaced, or of a lock already lifted, show nowhere.
+    if (serial != coverSerial_ || !isLocked_)
+        return;
+    const QList<LockWindow*>& windows = screens_.windows();
+    for (qsizetype k = 0; k < screens.size() && k < pictures.size(); ++k) {
+        if (screens[k] >= windows.size())
+            continue;
+        LockWindow* window = windows[screens[k]];
+        if (!window->lockScreen())
+            continue; // its monitor is gone: the windows are about to be made again
+        if (view_ && window->content() == view_)
+            view_->setImage(pictures[k]);
+        else
+            window->showPicture(pictures[k], s_.obscured);
+    }
 }
 
 LockView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper,
@@ -305,6 +335,7 @@ void LockController::unlock() {
     view_ = nullptr;
     screens_.clear();
     ++checkSerial_; // a check still running answers nobody
+    ++coverSerial_; // nor does a picture still being decoded
     checking_ = false;
     gate_.resetFailures();
     isLocked_ = false;

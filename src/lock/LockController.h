@@ -19,8 +19,10 @@
 #include <QPointer>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QScreen;
 class QTimer;
@@ -113,6 +115,9 @@ private:
     void touchIDFinished(bool ok, int code);
 
     LockView* buildLockView(QScreen* screen, const QImage& wallpaper, QDeadlineTimer budget);
+    /// The pictures of the windows at indices screens, decoded for the covering serial.
+    void showWallpapers(quint64 serial, const QList<qsizetype>& screens,
+                        const QList<QImage>& pictures);
     void tick();
 
     LockServices s_;
@@ -127,6 +132,8 @@ private:
     bool isLocked_ = false;
     bool checking_ = false;
     quint64 checkSerial_ = 0;
+    quint64 coverSerial_ = 0;
+    std::vector<std::future<void>> decoding_;
     std::optional<ClockFormatter> formatter_;
     QDeadlineTimer raiseBudget_;
 };

@@ -115,10 +115,6 @@ QString LockView::initialHint(const LockViewLook& look) {
                               : QStringLiteral("brelwick 암호를 입력하세요");
 }
 
-WallpaperView* LockView::wallpaperOnly(const QImage& wallpaper) {
-    return new WallpaperView(wallpaper);
-}
-
 LockView::LockView(const QImage& wallpaper, int height, const LockViewLook& look, QWidget* parent)
     : WallpaperView(wallpaper, parent), field_(new ClearSecureField), clock_(new QLabel),
       dateLabel_(new QLabel), message_(new QLabel), touchBtn_(new QToolButton) {

@@ -44,8 +44,6 @@ public:
     LockView(const QImage& wallpaper, int height, const LockViewLook& look,
              QWidget* parent = nullptr);
 
-    /// The view of every other screen: the picture and nothing else.
-    static WallpaperView* wallpaperOnly(const QImage& wallpaper);
     /// Clock and date fonts grow with the screen: height / 982, kept within 0.75 and 1.6.
     static qreal scale(qreal height);
     static QString initialHint(const LockViewLook& look);

@@ -1,5 +1,8 @@
 #include "lock/LockWindow.h"
 
+#include "lock/WallpaperView.h"
+#include "platform/ObscuredWindows.h"
+
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -21,7 +24,7 @@ LockWindow::LockWindow(QScreen* screen, Raise raise)
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     setAutoFillBackground(true);
     QPalette p = palette();
-    p.setColor(QPalette::Window, QColor::fromRgbF(0.05f, 0.05f, 0.05f));
+    p.setColor(QPalette::Window, QColor::fromRgb(WallpaperView::kBlank));
     setPalette(p);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,6 +45,24 @@ void LockWindow::setContent(QWidget* view) {
         return;
     layout()->addWidget(view);
     view->show();
+}
+
+void LockWindow::showPicture(const QImage& picture, ObscuredWindows& server) {
+    // Qt must never paint over what the server paints: its own background would hide the
+    // picture at the next exposure.
+    // Only a picture of the window's own pixel size, or a colour, as the server does not
+    // stretch.
+    const bool fits = picture.size() == nativeGeometry().size() || picture.size() == QSize(1, 1);
+    if (!content_ && fits && isVisible()) {
+        setUpdatesEnabled(false);
+        if (server.fillWith(winId(), picture))
+            return;
+        setUpdatesEnabled(true);
+    }
+    if (auto* view = qobject_cast<WallpaperView*>(content_))
+        view->setImage(picture);
+    else
+        setContent(new WallpaperView(picture));
 }
 
 QRect LockWindow::nativeGeometry() const {

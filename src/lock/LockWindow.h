@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
-class QScreen;
+class QImage;
 
 namespace brelwick {
+
+class ObscuredWindows;
 
 /// The borderless window that covers one screen above everything else.
 class LockWindow final : public QWidget {
@@ -18,13 +22,17 @@ public:
 
     LockWindow(QScreen* screen, Raise raise);
 
-    QScreen* lockScreen() const { return screen_; }
+    QScreen* lockScreen() const { return screen_.data(); }
     Raise raisePolicy() const { return raise_; }
     bool keepsOnTop() const { return raise_ == Raise::overAll; }
 
     /// Fills the window with view, which it then owns.
     void setContent(QWidget* view);
     QWidget* content() const { return content_; }
+    /// Fills the window with picture alone, in the window server's pixels: painted by
+    /// server itself when it can, so that no copy of the picture and no drawing buffer
+    /// stays here; else by a view of the picture, as setContent.
+    void showPicture(const QImage& picture, ObscuredWindows& server);
 
     /// Where the window belongs, in the window server's pixels.
     QRect nativeGeometry() const;
@@ -36,7 +44,8 @@ public:
     bool isKeyWindow() const { return isActiveWindow(); }
 
 private:
-    QScreen* screen_;
+    /// Gone once its monitor is unplugged, until the windows are made again.
+    QPointer<QScreen> screen_;
     Raise raise_;
     QWidget* content_ = nullptr;
 };

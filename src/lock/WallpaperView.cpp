@@ -10,10 +10,15 @@ WallpaperView::WallpaperView(QImage image, QWidget* parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void WallpaperView::setImage(QImage image) {
+    image_ = std::move(image);
+    update();
+}
+
 void WallpaperView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (image_.isNull()) {
-        painter.fillRect(event->rect(), QColor::fromRgbF(0.05f, 0.05f, 0.05f));
+        painter.fillRect(event->rect(), QColor::fromRgb(kBlank));
         return;
     }
     // Both axes stretched independently, as the picture was already cropped to the screen.

@@ -9,8 +9,12 @@ namespace brelwick {
 class WallpaperView : public QWidget {
     Q_OBJECT
 public:
+    /// Shown where there is no picture (yet).
+    static constexpr QRgb kBlank = 0xff0d0d0d;
+
     explicit WallpaperView(QImage image, QWidget* parent = nullptr);
     const QImage& image() const { return image_; }
+    void setImage(QImage image);
 
 Q_SIGNALS:
     /// A click anywhere on the view that no child took.

@@ -1,4 +1,5 @@
 #include "LockControllerFixture.h"
+#include "PictureFixtures.h"
 #include "diag/Diag.h"
 #include "lock/LockPrompt.h"
 
@@ -47,6 +48,49 @@ TEST_F(LockControllerTest, RaisingCoversEveryScreenAndHoldsWhatTheLockNeeds) {
     EXPECT_EQ(c.field()->placeholderText(), QStringLiteral("brelwick 암호"));
     EXPECT_EQ(c.field()->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(c.field()->hasFrame());
+}
+
+TEST_F(LockControllerTest, TheScreenIsHeldAtOnceAndShowsItsPictureOnceMade) {
+    const QString picture = dir.path() + QStringLiteral("/desktop.jpg");
+    ASSERT_TRUE(markedPicture(QSize(3000, 2000)).save(picture));
+    LookOverrides overrides;
+    overrides.wallpaperOverride = picture;
+    const LockLook withPicture(prefs, overrides, LookServices{});
+    auto services = [&] {
+        return LockServices{clock, app,        frontmost, input, obscured,
+                            power, biometrics, passwords, prefs, withPicture};
+    };
+
+    LockController c(services(), std::nullopt);
+    c.onUnlock = [] {};
+    c.lock();
+    // Held and ready for typing before the picture is decoded: it comes on a later turn.
+    LockView* view = c.view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(input.held());
+    EXPECT_TRUE(view->image().isNull());
+    const QScreen* screen = c.keyWindow()->lockScreen();
+    EXPECT_TRUE(eventually([&] { return !view->image().isNull(); }));
+    EXPECT_EQ(view->image().size(), (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize());
+    const QImage shown = view->image();
+    EXPECT_GT(shown.pixelColor(shown.width() / 2, shown.height() - 1).green(), 100);
+
+    // Lifted, or gone, while the picture is still being decoded: it shows nowhere, and
+    // nothing runs on a controller that is gone.
+    for (const bool destroyed : {false, true}) {
+        auto other = std::make_unique<LockController>(services(), 0.0);
+        other->onUnlock = [] {};
+        other->lock();
+        if (destroyed)
+            other.reset();
+        else
+            EXPECT_TRUE(eventually([&] { return !other->isLocked(); }));
+        QTest::qWait(300);
+        if (other) {
+            EXPECT_EQ(other->view(), nullptr);
+            EXPECT_TRUE(other->windows().isEmpty());
+        }
+    }
 }
 
 TEST_F(LockControllerTest, LockingTwiceChangesNothing) {

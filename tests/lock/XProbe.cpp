@@ -230,7 +230,7 @@ int usage() {
         stderr,
         "usage: xprobe grab-keyboard | grab-pointer | lock-windows | "
         "raise-over SECONDS [X Y] | wait-grab SECONDS | wait-ungrab SECONDS |\n"
-        "       lock-window-ids | count-restacks SECONDS | raise-loop SECONDS |\n"
+        "       lock-window-ids | pixel X Y | count-restacks SECONDS | raise-loop SECONDS |\n"
         "       hold-keyboard SECONDS | hold-key SECONDS COMBINATION |\n"
         "       hold-keyboard-while-locking SECONDS |\n"
         "       time-lock SECONDS X,Y[;X,Y] (--keys COMBINATION | --trigger FIFO | -- CMD...)\n");
@@ -257,6 +257,15 @@ int main(int argc, char** argv) {
     } else if (command == "lock-windows") {
         for (const XWindowAttributes& a : lockWindows(d))
             std::printf("%dx%d+%d+%d\n", a.width, a.height, a.x, a.y);
+    } else if (command == "pixel" && argc >= 4) {
+        // The colour the screen shows at X Y, as "R G B".
+        XImage* image = XGetImage(d, DefaultRootWindow(d), std::atoi(argv[2]), std::atoi(argv[3]),
+                                  1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 1;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        std::printf("%lu %lu %lu\n", (pixel >> 16) & 0xff, (pixel >> 8) & 0xff, pixel & 0xff);
     } else if (command == "lock-window-ids") {
         std::vector<Window> ids;
         lockWindows(d, &ids);

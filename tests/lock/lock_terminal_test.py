@@ -87,6 +87,13 @@ def type_and_return(text):
     run("xdotool", "key", "Return")
 
 
+def shows_the_lock_picture(x, y):
+    """The blue-to-violet background the lock shows without a desktop picture, not the
+    server's black and white root."""
+    r, g, b = (int(v) for v in probe("pixel", str(x), str(y)))
+    return b > 100 and b > r and b > g
+
+
 def restacks(seconds):
     """How often the lock's windows changed place in the stack during seconds."""
     return int(probe("count-restacks", str(seconds))[0])
@@ -200,6 +207,16 @@ class TerminalLock(unittest.TestCase):
         both = ["960x1080+0+0", "960x1080+960+0"]
         self.start("--dev", "60")
         self.assertTrue(wait_until(lambda: sorted(probe("lock-windows")) == both))
+        # Removed at once, before the pictures are made: they must find no window gone.
+        run("xrandr", "--delmonitor", "right")
+        self.assertTrue(wait_until(lambda: probe("lock-windows") == ["960x1080+0+0"]))
+        run("xrandr", "--setmonitor", "right", "960/254x1080/286+960+0", "none")
+        self.assertTrue(wait_until(lambda: sorted(probe("lock-windows")) == both))
+        # Each monitor shows the picture, and shows it again where another window was.
+        self.assertTrue(wait_until(lambda: all(
+            shows_the_lock_picture(x, 540) for x in (480, 1440))))
+        self.assertEqual(probe("raise-over", "1.5", "1200", "300"), ["covered"])
+        self.assertTrue(wait_until(lambda: shows_the_lock_picture(1400, 450)))
 
         run("xrandr", "--delmonitor", "right")
         self.assertTrue(wait_until(lambda: probe("lock-windows") == ["960x1080+0+0"]))

@@ -23,6 +23,12 @@ public:
         restored << windowId;
         placed[windowId] = geometry;
     }
+    bool fillWith(quint64 windowId, const QImage& picture) override {
+        if (!keepsPictures)
+            return false;
+        filled[windowId] = picture;
+        return true;
+    }
     /// As if the X server said a window covers windowId; covered says whether one of
     /// another client's does.
     void report(quint64 windowId, bool byOthers = true) {
@@ -41,6 +47,9 @@ public:
     bool stacking = false;
     QList<quint64> restored;
     QHash<quint64, QRect> placed;
+    /// Whether fillWith succeeds; what each window was filled with.
+    bool keepsPictures = false;
+    QHash<quint64, QImage> filled;
 };
 
 } // namespace brelwick::test

@@ -25,6 +25,7 @@ public:
     bool coveredByOthers(const QList<quint64>& ours) const override;
     void raise(const QList<quint64>& bottomToTop) override;
     void restore(quint64 windowId, const QRect& geometry) override;
+    bool fillWith(quint64 windowId, const QImage& picture) override;
 
 private:
     void listen(quint8 type, std::function<void(const xcb_generic_event_t*)> f);
