@@ -1,0 +1,104 @@
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11ObscuredWindows.h"
+
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace brelwick {
+namespace {
+
+// What the screen shows at x, y, read as another client would.
+QRgb shown(int x, int y) {
+    xcb_connection_t* c = X11Connection::get()->connection();
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, X11Connection::get()->root(), qint16(x),
+                      qint16(y), 1, 1, ~0u),
+        nullptr);
+    if (!reply)
+        return 0;
+    quint32 pixel = 0;
+    std::memcpy(&pixel, xcb_get_image_data(reply), qMin(4, xcb_get_image_data_length(reply)));
+    std::free(reply);
+    return pixel | 0xff000000;
+}
+
+quint8 rootDepth() {
+    return xcb_setup_roots_iterator(xcb_get_setup(X11Connection::get()->connection()))
+        .data->root_depth;
+}
+
+// An override-redirect window that Qt never paints, at 20,20, 64 x 48.
+std::unique_ptr<QWidget> bareWindow() {
+    auto w = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                                    Qt::X11BypassWindowManagerHint);
+    w->setGeometry(20, 20, 64, 48);
+    w->setUpdatesEnabled(false);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    return w;
+}
+
+// Left half red, right half blue.
+QImage halves() {
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 0, 255));
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x)
+            picture.setPixel(x, y, qRgb(255, 0, 0));
+    return picture;
+}
+
+// Run on a 24-bit and a 16-bit server: only the first lays pixels out as the picture is.
+TEST(X11Fill, TheServerShowsThePictureWhereverTheWindowShowsAgain) {
+    X11ObscuredWindows server;
+    const auto window = bareWindow();
+    if (rootDepth() != 24) {
+        // The window must paint itself there.
+        EXPECT_FALSE(server.fillWith(window->winId(), halves()));
+        return;
+    }
+    ASSERT_TRUE(server.fillWith(window->winId(), halves()));
+    EXPECT_TRUE(QTest::qWaitFor([] { return shown(25, 40) == qRgb(255, 0, 0); }));
+    EXPECT_EQ(shown(80, 60), qRgb(0, 0, 255));
+
+    // Another window over it and gone: the server paints the uncovered part by itself.
+    QWidget other(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    other.setGeometry(0, 0, 70, 70);
+    other.setStyleSheet(QStringLiteral("background: white"));
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.hide();
+    EXPECT_TRUE(QTest::qWaitFor([] { return shown(25, 40) == qRgb(255, 0, 0); }));
+    EXPECT_EQ(shown(80, 60), qRgb(0, 0, 255));
+
+    // One pixel is a colour over the whole window; a crop of a wider picture (rows not
+    // packed) goes up row by row.
+    QImage green(1, 1, QImage::Format_RGB32);
+    green.fill(qRgb(0, 200, 0));
+    ASSERT_TRUE(server.fillWith(window->winId(), green));
+    EXPECT_TRUE(QTest::qWaitFor([] { return shown(82, 66) == qRgb(0, 200, 0); }));
+    const QImage wide = halves().scaled(128, 48);
+    const QImage crop(wide.constBits() + 32 * 4, 64, 48, wide.bytesPerLine(), QImage::Format_RGB32);
+    ASSERT_TRUE(server.fillWith(window->winId(), crop));
+    EXPECT_TRUE(QTest::qWaitFor([] { return shown(20 + 31, 30) == qRgb(255, 0, 0); }));
+    EXPECT_EQ(shown(20 + 33, 30), qRgb(0, 0, 255));
+}
+
+TEST(X11Fill, AWindowThatIsGoneIsNotFilled) {
+    X11ObscuredWindows server;
+    quint64 id = 0;
+    {
+        const auto window = bareWindow();
+        id = window->winId();
+    }
+    EXPECT_FALSE(server.fillWith(id, halves()));
+}
+
+} // namespace
+} // namespace brelwick
