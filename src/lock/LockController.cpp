@@ -22,8 +22,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <future>
-#include <system_error>
 #include <vector>
 
 namespace brelwick {
@@ -38,36 +36,6 @@ int timeoutMs(double seconds) {
         return 0;
     const double ms = std::ceil(seconds * 1000.0);
     return ms >= double(INT_MAX) ? INT_MAX : int(ms);
-}
-
-// The indices of sources, grouped by the picture they show, in order of first showing.
-QList<QList<qsizetype>> byPicture(const QList<LockLook::WallpaperSource>& sources) {
-    QList<QList<qsizetype>> groups;
-    for (qsizetype i = 0; i < sources.size(); ++i) {
-        auto same = std::find_if(groups.begin(), groups.end(), [&](const QList<qsizetype>& g) {
-            return sources[g.first()].picture == sources[i].picture;
-        });
-        if (same == groups.end())
-            groups.append(QList<qsizetype>{i});
-        else
-            same->append(i);
-    }
-    return groups;
-}
-
-// Decoding is pure work on values read on the main thread: the helper never touches a
-// screen. done runs on the helper (inline when none can be made) once the pictures are made.
-std::future<void> decodeWallpapers(QList<LockLook::WallpaperSource> sources,
-                                   std::function<void(QList<QImage>)> done) {
-    auto work = [sources = std::move(sources), done = std::move(done)] {
-        done(LockLook::wallpapers(sources));
-    };
-    try {
-        return std::async(std::launch::async, work);
-    } catch (const std::system_error&) {
-        work();
-        return {};
-    }
 }
 
 // What a screen shows until its picture is decoded: the lock view's own dark background.
@@ -97,14 +65,12 @@ LockController::LockController(LockServices services, std::optional<double> devT
       devTimeout_(devTimeout) {
     connect(&screens_, &LockScreens::screensChanged, this, &LockController::screensChanged);
     connect(&touch_, &FingerprintRequest::finished, this, &LockController::touchIDFinished);
+    connect(&pictures_, &WallpaperMaker::made, this, &LockController::showWallpapers);
     // A reader that never answers: given up as a cancel, whose late answer changes nothing.
     connect(&touch_, &FingerprintRequest::timedOut, this, &LockController::cancelTouchID);
 }
 
 LockController::~LockController() {
-    // A decode still running posts its pictures to this object when it ends.
-    for (std::future<void>& decoding : decoding_)
-        decoding.wait();
     if (isLocked_) {
         // Ending with the lock up (the process is going away): give everything back.
         for (QTimer* t : std::as_const(timers_))
@@ -162,25 +128,13 @@ void LockController::coverScreens() {
     if (view_)
         view_->field()->clear();
     LockWindow* mainWindow = screens_.cover();
-    const quint64 serial = ++coverSerial_;
     // Every screen goes dark at once and shows its picture when decoded: each distinct
-    // picture once, for every screen showing it, on helper threads, from values read here.
+    // picture once, for every screen showing it, off the main thread, from values read here.
     const QList<LockWindow*> windows = screens_.windows();
     QList<LockLook::WallpaperSource> sources;
     for (LockWindow* window : windows)
         sources << s_.look.wallpaperSource(window->lockScreen());
-    for (const QList<qsizetype>& group : byPicture(sources)) {
-        QList<LockLook::WallpaperSource> groupSources;
-        for (const qsizetype i : group)
-            groupSources << sources[i];
-        auto show = [this, serial, group](QList<QImage> images) {
-            QMetaObject::invokeMethod(
-                this, [=, this] { showWallpapers(serial, group, images); }, Qt::QueuedConnection);
-        };
-        if (auto decoding = decodeWallpapers(std::move(groupSources), std::move(show));
-            decoding.valid())
-            decoding_.push_back(std::move(decoding));
-    }
+    pictures_.make(++coverSerial_, std::move(sources));
     for (LockWindow* window : windows)
         if (window != mainWindow)
             window->showPicture(darkTile(), s_.obscured);
@@ -207,9 +161,6 @@ void LockController::coverScreens() {
 
 void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& screens,
                                     const QList<QImage>& pictures) {
-    std::erase_if(decoding_, [](const std::future<void>& f) {
-        return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    });
     // Pictures of windows already replaced, or of a lock already lifted, show nowhere.
     if (serial != coverSerial_ || !isLocked_)
         return;
@@ -336,6 +287,7 @@ void LockController::unlock() {
     screens_.clear();
     ++checkSerial_; // a check still running answers nobody
     ++coverSerial_; // nor does a picture still being decoded
+    pictures_.dropWaiting();
     checking_ = false;
     gate_.resetFailures();
     isLocked_ = false;

@@ -6,6 +6,7 @@
 #include "lock/LockScreens.h"
 #include "lock/LockView.h"
 #include "lock/UnlockGate.h"
+#include "lock/WallpaperMaker.h"
 #include "platform/FrontmostApp.h"
 #include "power/SleepBlocker.h"
 
@@ -19,10 +20,8 @@
 #include <QPointer>
 #include <chrono>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QScreen;
 class QTimer;
@@ -133,7 +132,7 @@ private:
     bool checking_ = false;
     quint64 checkSerial_ = 0;
     quint64 coverSerial_ = 0;
-    std::vector<std::future<void>> decoding_;
+    WallpaperMaker pictures_;
     std::optional<ClockFormatter> formatter_;
     QDeadlineTimer raiseBudget_;
 };

@@ -1,0 +1,101 @@
+#include "lock/WallpaperMaker.h"
+#include "lock/PictureFixtures.h"
+#include "support/Eventually.h"
+#include "support/TempDir.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace brelwick {
+namespace {
+
+using test::eventually;
+
+struct Report {
+    quint64 batch;
+    QList<qsizetype> screens;
+    QList<QSize> sizes;
+};
+
+class WallpaperMakerTest : public ::testing::Test {
+protected:
+    WallpaperMakerTest() {
+        wide = dir.path() + QStringLiteral("/wide.jpg");
+        square = dir.path() + QStringLiteral("/square.png");
+        EXPECT_TRUE(test::markedPicture(QSize(1600, 1000)).save(wide));
+        EXPECT_TRUE(test::markedPicture(QSize(600, 600)).save(square));
+    }
+
+    void watch(WallpaperMaker& maker) {
+        QObject::connect(
+            &maker, &WallpaperMaker::made,
+            [this](quint64 batch, const QList<qsizetype>& screens, const QList<QImage>& pictures) {
+                Report r{batch, screens, {}};
+                for (const QImage& p : pictures)
+                    r.sizes << p.size();
+                reports.push_back(r);
+            });
+    }
+
+    static LockLook::WallpaperSource screen(QSizeF points, const QString& picture) {
+        return {points, 1.0, picture};
+    }
+
+    test::TempDir dir;
+    QString wide, square;
+    std::vector<Report> reports;
+};
+
+TEST_F(WallpaperMakerTest, EachDistinctPictureIsMadeOnceForTheScreensShowingIt) {
+    WallpaperMaker maker;
+    watch(maker);
+    maker.make(7, {screen({800, 500}, wide), screen({300, 300}, square), screen({400, 250}, wide)});
+    EXPECT_EQ(maker.running(), 2);
+    ASSERT_TRUE(eventually([&] { return maker.running() == 0; }));
+    ASSERT_EQ(reports.size(), 2u);
+    std::sort(reports.begin(), reports.end(),
+              [](const Report& a, const Report& b) { return a.screens < b.screens; });
+    EXPECT_EQ(reports[0].batch, 7u);
+    EXPECT_EQ(reports[0].screens, (QList<qsizetype>{0, 2}));
+    EXPECT_EQ(reports[0].sizes, (QList<QSize>{{800, 500}, {400, 250}}));
+    EXPECT_EQ(reports[1].screens, (QList<qsizetype>{1}));
+    EXPECT_EQ(reports[1].sizes, (QList<QSize>{{300, 300}}));
+}
+
+TEST_F(WallpaperMakerTest, AMonitorThatComesAndGoesCostsOneDecodeAtATime) {
+    WallpaperMaker maker;
+    watch(maker);
+    // Asked again and again while the first batch is being made: the newest waits, the
+    // ones in between are never made.
+    for (quint64 batch = 1; batch <= 5; ++batch)
+        maker.make(batch, {screen({800, 500}, wide)});
+    EXPECT_EQ(maker.running(), 1);
+    ASSERT_TRUE(eventually([&] { return reports.size() == 2 && maker.running() == 0; }));
+    QTest::qWait(50);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].batch, 1u);
+    EXPECT_EQ(reports[1].batch, 5u);
+
+    // One dropped while waiting is not made at all.
+    maker.make(6, {screen({800, 500}, wide)});
+    maker.make(7, {screen({800, 500}, wide)});
+    maker.dropWaiting();
+    ASSERT_TRUE(eventually([&] { return maker.running() == 0; }));
+    QTest::qWait(50);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(reports[2].batch, 6u);
+}
+
+TEST_F(WallpaperMakerTest, OneGoneWhileDecodingWaitsForItAndReportsNothing) {
+    auto maker = std::make_unique<WallpaperMaker>();
+    watch(*maker);
+    maker->make(1, {screen({1600, 1000}, wide), screen({600, 600}, square)});
+    maker.reset();
+    QTest::qWait(50);
+    EXPECT_TRUE(reports.empty());
+}
+
+} // namespace
+} // namespace brelwick
