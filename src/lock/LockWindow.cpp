@@ -48,10 +48,8 @@ void LockWindow::setContent(QWidget* view) {
 }
 
 void LockWindow::showPicture(const QImage& picture, ObscuredWindows& server) {
-    // Qt must never paint over what the server paints: its own background would hide the
-    // picture at the next exposure.
-    // Only a picture of the window's own pixel size, or a colour, as the server does not
-    // stretch.
+    // The server does not stretch: only a picture of the window's pixel size, or a colour.
+    // Qt must then never paint the window, or its background would hide the picture.
     const bool fits = picture.size() == nativeGeometry().size() || picture.size() == QSize(1, 1);
     if (!content_ && fits && isVisible()) {
         setUpdatesEnabled(false);

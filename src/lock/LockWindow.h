@@ -30,7 +30,7 @@ public:
     void setContent(QWidget* view);
     QWidget* content() const { return content_; }
     /// Fills the window with picture alone, in the window server's pixels: painted by
-    /// server itself when it can, so that no copy of the picture and no drawing buffer
+    /// the server itself when it can, so that no copy of the picture and no drawing buffer
     /// stays here; else by a view of the picture, as setContent.
     void showPicture(const QImage& picture, ObscuredWindows& server);
 

@@ -23,12 +23,8 @@ public:
         restored << windowId;
         placed[windowId] = geometry;
     }
-    bool fillWith(quint64 windowId, const QImage& picture) override {
-        if (!keepsPictures)
-            return false;
-        filled[windowId] = picture;
-        return true;
-    }
+    /// A server that keeps no pictures: every window paints its own.
+    bool fillWith(quint64, const QImage&) override { return false; }
     /// As if the X server said a window covers windowId; covered says whether one of
     /// another client's does.
     void report(quint64 windowId, bool byOthers = true) {
@@ -47,9 +43,6 @@ public:
     bool stacking = false;
     QList<quint64> restored;
     QHash<quint64, QRect> placed;
-    /// Whether fillWith succeeds; what each window was filled with.
-    bool keepsPictures = false;
-    QHash<quint64, QImage> filled;
 };
 
 } // namespace brelwick::test
