@@ -39,6 +39,12 @@ bool takesRgb32(const xcb_setup_t* setup, xcb_visualid_t visual, quint8 depth) {
     return false;
 }
 
+// How many bytes of pixels one request may carry.
+std::size_t requestRoom(xcb_connection_t* c) {
+    const std::size_t words = xcb_get_maximum_request_length(c);
+    return words > 16 ? words * 4 - 64 : 0;
+}
+
 // picture as a new pixmap of depth for drawable's screen, in bands as large as one request
 // may be; a row at a time when its rows are not packed (a crop of a wider picture).
 xcb_pixmap_t upload(xcb_connection_t* c, xcb_drawable_t drawable, quint8 depth,
@@ -49,7 +55,7 @@ xcb_pixmap_t upload(xcb_connection_t* c, xcb_drawable_t drawable, quint8 depth,
     const xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, pixmap, 0, nullptr);
     const std::size_t row = std::size_t(picture.width()) * 4;
-    const std::size_t room = std::size_t(xcb_get_maximum_request_length(c)) * 4 - 64;
+    const std::size_t room = requestRoom(c);
     const bool packed = std::size_t(picture.bytesPerLine()) == row;
     const int band = packed ? int(qBound<std::size_t>(1, room / row, std::size_t(INT_MAX))) : 1;
     for (int y = 0; y < picture.height(); y += band) {
@@ -261,7 +267,9 @@ bool X11ObscuredWindows::fillWith(quint64 windowId, const QImage& picture) {
     const auto attributesCookie = xcb_get_window_attributes(c, w);
     const auto g = owned(xcb_get_geometry_reply(c, geometryCookie, nullptr));
     const auto a = owned(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
+    // A request longer than the server takes would end the connection, Qt's own.
     if (!g || !a || picture.width() > 0xffff || picture.height() > 0xffff ||
+        std::size_t(picture.width()) * 4 > requestRoom(c) ||
         !takesRgb32(xcb_get_setup(c), a->visual, g->depth))
         return false;
 
