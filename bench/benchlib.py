@@ -2,6 +2,7 @@
 
 import os
 import pty
+import subprocess
 
 
 def set_password(brelwick, password, env=None):
@@ -20,3 +21,13 @@ def set_password(brelwick, password, env=None):
     except OSError:
         pass
     os.waitpid(pid, 0)
+
+
+def stop(proc):
+    """Ends a locker: asked first, killed after ten seconds."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()

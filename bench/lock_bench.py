@@ -17,7 +17,7 @@ import sys
 import tempfile
 import time
 
-from benchlib import set_password
+from benchlib import set_password, stop
 
 build = sys.argv[1]
 runs = int(os.environ.get("LOCK_BENCH_RUNS", "15"))
@@ -89,12 +89,7 @@ def memory(command):
         return (status_kb(proc.pid, "VmHWM") / 1024, status_kb(proc.pid, "VmRSS") / 1024,
                 pss_kb(proc.pid) / 1024)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop(proc)
         keyboard_free()
 
 

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import time
 
-from benchlib import set_password
+from benchlib import set_password, stop
 
 brelwick, probe = sys.argv[1], sys.argv[2]
 idle_seconds = float(os.environ.get("LOCK_CPU_IDLE_SECONDS", "30"))
@@ -80,12 +80,7 @@ def measure(command):
             figures.append((cpu / seconds * 30 * 1000, switches / seconds))
         return figures
     finally:
-        locker.terminate()
-        try:
-            locker.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            locker.kill()
-            locker.wait()
+        stop(locker)
         subprocess.run([probe, "wait-ungrab", "10"], capture_output=True)
 
 

@@ -141,17 +141,8 @@ void AwakePane::showDuration(int minutes) {
 void AwakePane::buildTriggers(PaneForm& form) {
     form.beginSection(new PaneHeader(SettingsTexts::triggersHeader, QStringLiteral("bolt.fill"),
                                      QColor(0x30, 0xb0, 0xc7)));
-    // Only the action goes into the callback: a recording may end after this pane is gone.
-    auto apply = s_.actions.applyShortcut;
-    shortcut_ = new ShortcutField(
-        s_.prefs.awakeKey(),
-        [apply](std::optional<Shortcut> s) {
-            if (apply)
-                apply(s, false);
-        },
-        s_.awakeRecorder);
+    shortcut_ = PaneControls::shortcut(s_, false);
     form.addRow(SettingsTexts::keyboardShortcut, shortcut_);
-    connect(&s_.prefs, &Prefs::awakeKeyChanged, shortcut_, &ShortcutField::setValue);
     form.addRow(SettingsTexts::awakeOnLaunch,
                 PaneControls::toggle(s_.prefs, &Prefs::awakeOnLaunch, &Prefs::setAwakeOnLaunch,
                                      &Prefs::awakeOnLaunchChanged, nullptr));

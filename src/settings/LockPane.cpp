@@ -49,17 +49,8 @@ LockPane::LockPane(PaneServices services, QWidget* parent)
 void LockPane::buildTriggers(PaneForm& form) {
     form.beginSection(new PaneHeader(SettingsTexts::lockHeader, QStringLiteral("lock.fill"),
                                      QColor(0x58, 0x56, 0xd6)));
-    // Only the action goes into the callback: a recording may end after this pane is gone.
-    auto apply = s_.actions.applyShortcut;
-    shortcut_ = new ShortcutField(
-        s_.prefs.lockKey(),
-        [apply](std::optional<Shortcut> s) {
-            if (apply)
-                apply(s, true);
-        },
-        s_.lockRecorder);
+    shortcut_ = PaneControls::shortcut(s_, true);
     form.addRow(SettingsTexts::keyboardShortcut, shortcut_);
-    connect(&s_.prefs, &Prefs::lockKeyChanged, shortcut_, &ShortcutField::setValue);
 
     corner_ = PaneControls::picker(s_.prefs, &Prefs::hotCorner, &Prefs::setHotCorner,
                                    &Prefs::hotCornerChanged,

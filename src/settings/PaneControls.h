@@ -1,6 +1,8 @@
 #pragma once
 
 #include "prefs/Prefs.h"
+#include "settings/PaneServices.h"
+#include "settings/ShortcutField.h"
 #include "settings/ToggleSwitch.h"
 
 #include <QComboBox>
@@ -43,6 +45,23 @@ inline QComboBox* picker(Prefs& prefs, int (Prefs::*get)() const, void (Prefs::*
                      [&prefs, set, box](int index) { (prefs.*set)(box->itemData(index).toInt()); });
     QObject::connect(&prefs, changed, box, show);
     return box;
+}
+
+/// The field of the lock shortcut (lock) or the keep-awake one; a recorded shortcut goes to
+/// the agent, and the field follows the stored one.
+inline ShortcutField* shortcut(const PaneServices& s, bool lock) {
+    // Only the action goes into the callback: a recording may end after the pane is gone.
+    auto apply = s.actions.applyShortcut;
+    auto* field = new ShortcutField(
+        lock ? s.prefs.lockKey() : s.prefs.awakeKey(),
+        [apply, lock](std::optional<Shortcut> value) {
+            if (apply)
+                apply(value, lock);
+        },
+        lock ? s.lockRecorder : s.awakeRecorder);
+    QObject::connect(&s.prefs, lock ? &Prefs::lockKeyChanged : &Prefs::awakeKeyChanged, field,
+                     &ShortcutField::setValue);
+    return field;
 }
 
 } // namespace brelwick::PaneControls
