@@ -61,8 +61,10 @@ void Agent::launch(bool launchedAtLogin) {
     icon_ = new StatusIcon([this](QMenu& menu) { fillStatusMenu(menu); }, this);
     connect(icon_, &StatusIcon::clicked, this, &Agent::statusClicked);
     icon_->show();
-    if (s_.trays.available())
+    if (s_.trays.available()) {
+        icon_->setPanelText(s_.trays.foreground());
         icon_->attachTray();
+    }
     else
         qCInfo(lcAgent) << "no tray on this desktop yet: the settings window is the way in";
 
@@ -131,8 +133,11 @@ void Agent::refresh() {
     if (!icon_)
         return;
     icon_->setSteady(active ? 1.0 : 0.0);
-    icon_->setToolTip(active ? AgentTexts::tooltipAwake(s_.awake.statusText(s_.lock.clock.now()))
-                             : AgentTexts::appName);
+    const QString tip = active
+                            ? AgentTexts::tooltipAwake(s_.awake.statusText(s_.lock.clock.now()))
+                            : AgentTexts::appName;
+    icon_->setToolTip(idle ? AgentTexts::tooltipIdleKeepsDisplayOn(tip, s_.prefs.idleMinutes())
+                           : tip);
 }
 
 void Agent::tick() {
@@ -140,6 +145,9 @@ void Agent::tick() {
         qCInfo(lcAgent) << "a tray appeared: the icon goes into it";
         icon_->attachTray();
     }
+    // A panel switched between light and dark says its new text colour.
+    if (icon_ && icon_->hasTray())
+        icon_->setPanelText(s_.trays.foreground());
     keepAwake_.tick();
     if (triggers_)
         triggers_->idleTick();

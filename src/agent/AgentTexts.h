@@ -66,6 +66,11 @@ inline QString welcomeBody(qint64 minutes) {
 inline QString tooltipAwake(const QString& status) {
     return QStringLiteral("brelwick · 잠자기 방지 ") + status;
 }
+// The idle lock keeps the display on even with keep-awake off: a second line says why.
+inline QString tooltipIdleKeepsDisplayOn(const QString& firstLine, int idleMinutes) {
+    return firstLine + QStringLiteral("\n자리 비우면 잠긴 척(%1분)을 위해 화면을 켜 둬요")
+                           .arg(idleMinutes);
+}
 
 // Status menu
 inline const QString lockSection = QStringLiteral("잠긴 척");

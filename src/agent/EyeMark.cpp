@@ -1,5 +1,6 @@
 #include "agent/EyeMark.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,6 +55,30 @@ QImage iconImage(int size, double t, const QColor& color, qreal devicePixelRatio
     drawIcon(painter, QRectF(0, 0, size, size), t, color);
     painter.end();
     image.setText(QStringLiteral("Description"), QStringLiteral("brelwick"));
+    return image;
+}
+
+void drawAppIcon(QPainter& painter, const QRectF& r) {
+    // The disc reaches just past the ring.
+    const double u = r.width() / 100.0;
+    QLinearGradient backdrop(r.topLeft(), r.bottomLeft());
+    backdrop.setColorAt(0, QColor(0x3b, 0x4a, 0x6b));
+    backdrop.setColorAt(1, QColor(0x17, 0x1f, 0x33));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(backdrop);
+    painter.drawEllipse(QRectF(r.x() + 3 * u, r.y() + 3 * u, 94 * u, 94 * u));
+    painter.restore();
+    drawIcon(painter, r, 1.0, Qt::white);
+}
+
+QImage appIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawAppIcon(painter, QRectF(0, 0, size, size));
+    painter.end();
     return image;
 }
 

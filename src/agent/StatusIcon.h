@@ -3,7 +3,9 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <QColor>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -18,6 +20,12 @@ class StatusIcon final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSize = 18;
+    /// Pixel sizes offered to the panel, which takes the one its height needs.
+    static const std::vector<int> kSizes;
+    /// Themed names of the steady pictures, the installed symbolic icons: panels draw
+    /// these in their own text colour.
+    static const QString kOpenName;
+    static const QString kClosedName;
     static constexpr int kFrameMs = 45;
     static const std::vector<double> kOpening;
     static const std::vector<double> kClosing;
@@ -26,8 +34,10 @@ public:
     explicit StatusIcon(std::function<void(QMenu&)> fillMenu, QObject* parent = nullptr);
     ~StatusIcon() override;
 
-    /// The mark at openness t, at 1x and 2x, in the panel's text colour.
-    static QIcon iconImage(double t);
+    /// The mark at openness t, drawn at every size asked in panelText. With no colour
+    /// known it is a light eye with a dark rim, which reads on any panel. Only the
+    /// steady pictures (closed, open) carry their themed name.
+    static QIcon iconImage(double t, const std::optional<QColor>& panelText = std::nullopt);
 
     /// Puts the icon into the panel's tray. Made only once a tray exists: the desktop's
     /// tray protocol is chosen when the first tray icon is made, and never again.
@@ -37,6 +47,8 @@ public:
     /// Shows the steady picture unless an animation is running.
     void setSteady(double t);
     void setToolTip(const QString& text);
+    /// The text colour of the panel, as its tray says it; redraws when it changes.
+    void setPanelText(const std::optional<QColor>& colour);
     /// A new animation cuts the running one short.
     void animateIcon(bool opening);
     bool animating() const;
@@ -66,6 +78,7 @@ private:
     std::vector<double> frames_;
     std::size_t frame_ = 0;
     double shownT_ = 0;
+    std::optional<QColor> panelText_;
     double steadyShown_ = -1;
 };
 

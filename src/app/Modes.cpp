@@ -3,6 +3,7 @@
 #include "agent/Agent.h"
 #include "agent/AwakeState.h"
 #include "app/AgentDesktop.h"
+#include "app/AppIdentity.h"
 #include "app/CommandLine.h"
 #include "app/DesktopServices.h"
 #include "diag/Diag.h"
@@ -156,6 +157,8 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("brelwick"));
     QApplication::setApplicationVersion(QStringLiteral(BRELWICK_VERSION));
+    AppIdentity::applyWindowIdentity();
+    AppIdentity::loadQtTranslations(app);
     UnixSignalWatcher terminator;
     QObject::connect(&terminator, &UnixSignalWatcher::terminateRequested, &app,
                      [] { QCoreApplication::exit(0); });

@@ -71,6 +71,18 @@ void AwakePane::buildStatus(PaneForm& form) {
     connect(&s_.awake, &AwakeState::untilChanged, this,
             [this] { status_->setText(s_.awake.statusText(s_.clock.now())); });
     showActive(s_.awake.active());
+
+    // The idle lock keeps the display on by itself, which the switch above does not show.
+    idleNote_ = PaneForm::secondaryLabel(QString());
+    idleNote_->setObjectName(QStringLiteral("idleNote"));
+    idleNote_->setWordWrap(true);
+    idleNoteRow_ = form.addRow(idleNote_);
+    auto showIdleNote = [this](int minutes) {
+        idleNote_->setText(minutes > 0 ? SettingsTexts::idleKeepsDisplayOn(minutes) : QString());
+        idleNoteRow_->setVisible(minutes > 0);
+    };
+    connect(&s_.prefs, &Prefs::idleMinutesChanged, this, showIdleNote);
+    showIdleNote(s_.prefs.idleMinutes());
     form.setFooter(SettingsTexts::awakeFooter);
 }
 

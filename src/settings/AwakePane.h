@@ -34,6 +34,8 @@ public:
     ToggleSwitch* activeToggle() const { return active_; }
     /// Shown only while keep-awake is on.
     QLabel* statusLine() const { return status_; }
+    /// Shown while the idle lock keeps the display on.
+    QLabel* idleNote() const { return idleNote_; }
     QTimer* statusTimer() const { return statusTimer_; }
     QSlider* durationSlider() const { return slider_; }
     QLabel* durationLabel() const { return duration_; }
@@ -51,6 +53,8 @@ private:
     ToggleSwitch* active_ = nullptr;
     QLabel* status_ = nullptr;
     QWidget* statusRow_ = nullptr;
+    QLabel* idleNote_ = nullptr;
+    QWidget* idleNoteRow_ = nullptr;
     QTimer* statusTimer_ = nullptr;
     QSlider* slider_ = nullptr;
     QLabel* duration_ = nullptr;

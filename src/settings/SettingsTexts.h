@@ -29,6 +29,11 @@ inline const QString reportNote =
 inline const QString awakeFooter =
     QStringLiteral("켜 두면 Mac이 잠자지 않아요. 다운로드, 렌더, 자동화가 끊기지 않습니다.");
 inline const QString awakeActive = QStringLiteral("활성화");
+inline QString idleKeepsDisplayOn(int idleMinutes) {
+    return QStringLiteral("자리 비우면 잠긴 척(%1분)이 켜져 있어서 깨어 있기를 꺼 두어도 화면이 "
+                          "꺼지지 않아요. 잠긴 척 탭에서 바꿀 수 있어요.")
+        .arg(idleMinutes);
+}
 inline const QString defaultDuration = QStringLiteral("기본 지속 시간");
 inline const QString suppressScreenSaver = QStringLiteral("화면 보호기·화면 꺼짐 막기");
 inline const QString clickAction = QStringLiteral("메뉴바 아이콘 왼쪽 클릭");

@@ -27,6 +27,20 @@ TEST_F(KeepAwakeTest, StartFromOffAnimatesSoundsLogsAndNotifies) {
     EXPECT_EQ(power.heldOf(Type::PreventUserIdleSystemSleep), 1);
 }
 
+TEST_F(KeepAwakeTest, TheTooltipNamesTheIdleLockThatKeepsTheDisplayOn) {
+    const QString reason = QStringLiteral("\n자리 비우면 잠긴 척(5분)을 위해 화면을 켜 둬요");
+    prefs.setIdleMinutes(5);
+    agent->refresh();
+    EXPECT_EQ(agent->statusIcon()->toolTip(), QStringLiteral("brelwick") + reason);
+    agent->awakeFor(0);
+    EXPECT_EQ(agent->statusIcon()->toolTip(),
+              QStringLiteral("brelwick · 잠자기 방지 끌 때까지 계속 깨어 있어요") + reason);
+    prefs.setIdleMinutes(0);
+    agent->refresh();
+    EXPECT_EQ(agent->statusIcon()->toolTip(),
+              QStringLiteral("brelwick · 잠자기 방지 끌 때까지 계속 깨어 있어요"));
+}
+
 TEST_F(KeepAwakeTest, RestartWhileOnMovesTheEndWithoutSound) {
     agent->awakeFor(15);
     clock.advance(120);

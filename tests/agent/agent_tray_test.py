@@ -17,7 +17,16 @@ import dbus
 
 BIN = os.environ["BRELWICK_BIN"]
 SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
+XPROBE = os.environ["XPROBE"]
 PY = sys.executable
+APP_ID = "com.tarvenox.brelwick"
+
+# Panels as Xfce draws them by default (dark) and with a light theme: background, and
+# the text colour its tray names for its icons.
+DARK_PANEL = ((0x35, 0x35, 0x35), (0xee, 0xee, 0xec))
+LIGHT_PANEL = ((0xf6, 0xf5, 0xf4), (0x2e, 0x34, 0x36))
+# What a panel host reads, and the sizes it picks from (16 to 64 pixels high).
+SIZES = [16, 22, 24, 32, 48, 64]
 
 
 def wait_until(condition, seconds=15.0):
@@ -54,6 +63,30 @@ def store_password():
         json.dump({"salt": base64.b64encode(bytes(16)).decode(),
                    "hash": base64.b64encode(bytes(32)).decode(), "rounds": 1}, f)
     os.chmod(path, 0o600)
+
+
+def luminance(rgb):
+    """WCAG relative luminance of an sRGB colour."""
+    def channel(c):
+        c /= 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = (channel(c) for c in rgb)
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b
+
+
+def contrast(a, b):
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def eye_contrast(width, height, data, panel):
+    """The contrast of the eye against the panel: the figure that at least a fifth of the
+    mark's opaque body reaches. A mark in one colour has one figure; a light eye in a dark
+    rim reads by whichever of the two differs from the panel."""
+    data = bytes(data)
+    figures = sorted((contrast(tuple(data[4 * i + 1:4 * i + 4]), panel)
+                      for i in range(width * height) if data[4 * i] >= 250), reverse=True)
+    return figures[(len(figures) - 1) // 5] if figures else 0.0
 
 
 def flatten(layout, out=None):
@@ -164,8 +197,6 @@ class AgentOnABus(unittest.TestCase):
         self.start_agent("--login-item")
 
         self.assertEqual(str(self.prop("ToolTip")[2]), "brelwick")
-        pixmaps = self.prop("IconPixmap")
-        self.assertTrue(len(pixmaps) > 0 or str(self.prop("IconName")), "no icon")
 
         _, items = self.menu()
         for label in ["잠긴 척하기", "자리 비우면 잠긴 척", "깨어 있기 (잠자기 방지)",
@@ -200,8 +231,10 @@ class AgentOnABus(unittest.TestCase):
         _, items = self.menu()
         self.assertTrue(wait_until(lambda: "자리 비우면 잠긴 척 · 5분" in self.menu()[1]))
         self.assertTrue(self.checked(self.menu()[1], "5분 동안 입력 없으면"))
-        # The idle lock holds the machine awake on its own.
+        # The idle lock holds the machine awake on its own, and the tooltip says so.
         self.assertTrue(wait_until(lambda: "brelwick" in self.inhibitors()))
+        self.assertTrue(wait_until(lambda: str(self.prop("ToolTip")[2]) ==
+                                   "brelwick\n자리 비우면 잠긴 척(5분)을 위해 화면을 켜 둬요"))
 
         expected = [("깨어 있기 켜짐", "5시간 동안 Mac이 잠들지 않아요."),
                     ("깨어 있기 꺼짐", "이제 Mac이 평소처럼 잠들 수 있어요.")]
@@ -216,6 +249,86 @@ class AgentOnABus(unittest.TestCase):
         self.click("brelwick 종료")
         self.assertEqual(self.agent.wait(15), 0)
         self.assertTrue(wait_until(lambda: "brelwick" not in self.inhibitors()))
+
+    def tray_manager(self, text):
+        """A panel's tray that names its text colour, as Xfce's does."""
+        proc = subprocess.Popen([XPROBE, "tray-manager", "600", "%d,%d,%d" % text],
+                                stdout=subprocess.PIPE, text=True)
+        self.procs.append(proc)
+        self.assertEqual(proc.stdout.readline().strip(), "ready")
+        return proc
+
+    def icon_figures(self, panels):
+        """Per panel, the lowest contrast over the offered sizes; checks name and sizes."""
+        pixmaps = [(int(w), int(h), d) for w, h, d in self.prop("IconPixmap")]
+        sizes = sorted(w for w, h, _ in pixmaps)
+        self.assertEqual(sizes, SIZES)
+        for w, h, d in pixmaps:
+            self.assertEqual((h, len(d)), (w, 4 * w * w))
+        return [min(eye_contrast(w, h, d, panel) for w, h, d in pixmaps) for panel in panels]
+
+    def test_the_eye_reads_on_dark_and_light_panels(self):
+        write_settings({"sound": False, "idleMinutes": 0})
+        # (panel whose tray says its text colour, or none; panels the icon must read on)
+        cases = [(DARK_PANEL, [DARK_PANEL[0]]),
+                 (LIGHT_PANEL, [LIGHT_PANEL[0]]),
+                 (None, [DARK_PANEL[0], LIGHT_PANEL[0]])]
+        for says, panels in cases:
+            with self.subTest(tray=says):
+                manager = self.tray_manager(says[1]) if says else None
+                self.start_agent("--login-item")
+                self.assertEqual(str(self.prop("IconName")), APP_ID + "-closed-symbolic")
+                off = self.icon_figures(panels)
+                self.click("계속")
+                self.assertTrue(wait_until(
+                    lambda: str(self.prop("IconName")) == APP_ID + "-symbolic"))
+                on = self.icon_figures(panels)
+                print("tray names %s; panels %s: keep-awake off %s, on %s" % (
+                    says[1] if says else None, panels, ["%.2f" % f for f in off],
+                    ["%.2f" % f for f in on]), file=sys.stderr)
+                for figure in off + on:
+                    self.assertGreaterEqual(figure, 4.5)
+                self.agent.send_signal(signal.SIGTERM)
+                self.assertEqual(self.agent.wait(15), 0)
+                if manager:
+                    manager.kill()
+                    manager.wait()
+                # The next agent registers afresh with the watcher.
+                watcher = [p for p in self.procs if "sni_watcher" in " ".join(p.args)][0]
+                watcher.kill()
+                watcher.wait()
+                self.procs.remove(watcher)
+                self.assertTrue(wait_until(
+                    lambda: not self.bus.name_has_owner("org.kde.StatusNotifierWatcher")))
+                self.spawn([PY, SOURCE + "/tests/dbus/sni_watcher.py"],
+                           "org.kde.StatusNotifierWatcher")
+
+    def test_windows_carry_the_icon_and_the_launchers_class(self):
+        with open(os.path.join(SOURCE, "packaging", APP_ID + ".desktop"), encoding="utf-8") as f:
+            entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        os.remove(os.path.join(os.environ["XDG_DATA_HOME"], "brelwick", "password.json"))
+        write_settings({"sound": False})
+        # No password yet: the first start asks for one; with one, it opens the settings.
+        for title in ["first-run dialog", "settings window"]:
+            with self.subTest(window=title):
+                self.agent = self.spawn([BIN, "agent"])
+                found = subprocess.run(
+                    ["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                     str(self.agent.pid)], capture_output=True, text=True, timeout=30)
+                windows = found.stdout.split()
+                self.assertTrue(windows, title)
+                for window in windows:
+                    wm_class = subprocess.run(["xprop", "-id", window, "-notype", "WM_CLASS"],
+                                              capture_output=True, text=True).stdout
+                    self.assertIn('"%s"' % entry["StartupWMClass"], wm_class.split("=")[-1])
+                    # Width and height of the first picture; xprop draws the rest as text.
+                    icon = subprocess.run(["xprop", "-id", window, "-notype", "-f",
+                                           "_NET_WM_ICON", "32c", " = $0, $1\n",
+                                           "_NET_WM_ICON"], capture_output=True, text=True)
+                    self.assertEqual(icon.stdout.strip(), "_NET_WM_ICON = 16, 16", title)
+                self.agent.send_signal(signal.SIGTERM)
+                self.assertEqual(self.agent.wait(15), 0)
+                store_password()
 
     def test_second_start_opens_the_settings_window(self):
         write_settings({"sound": False})

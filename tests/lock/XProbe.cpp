@@ -233,7 +233,8 @@ int usage() {
         "       lock-window-ids | pixel X Y | count-restacks SECONDS | raise-loop SECONDS |\n"
         "       hold-keyboard SECONDS | hold-key SECONDS COMBINATION |\n"
         "       hold-keyboard-while-locking SECONDS |\n"
-        "       time-lock SECONDS X,Y[;X,Y] (--keys COMBINATION | --trigger FIFO | -- CMD...)\n");
+        "       time-lock SECONDS X,Y[;X,Y] (--keys COMBINATION | --trigger FIFO | -- CMD...)\n"
+        "       tray-manager SECONDS R,G,B\n");
     return 2;
 }
 
@@ -317,6 +318,24 @@ int main(int argc, char** argv) {
         const int status = timeLock(d, seconds, argv[3], argc - 4, argv + 4);
         XCloseDisplay(d);
         return status;
+    } else if (command == "tray-manager" && argc >= 4) {
+        // A panel's tray as its icons see it: the owner of the tray selection, naming the
+        // panel's text colour R,G,B (0..255) in _NET_SYSTEM_TRAY_COLORS, for SECONDS.
+        int rgb[3] = {0, 0, 0};
+        if (std::sscanf(argv[3], "%d,%d,%d", &rgb[0], &rgb[1], &rgb[2]) != 3)
+            return usage();
+        const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), -1, -1, 1, 1, 0, 0, 0);
+        long colours[12];
+        for (int i = 0; i < 12; ++i)
+            colours[i] = rgb[i % 3] * 257;
+        XChangeProperty(d, w, XInternAtom(d, "_NET_SYSTEM_TRAY_COLORS", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(colours), 12);
+        const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d));
+        XSetSelectionOwner(d, XInternAtom(d, selection.c_str(), False), w, CurrentTime);
+        XSync(d, False);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(int(seconds * 1000)));
     } else if (command == "wait-grab" || command == "wait-ungrab") {
         // Milliseconds until the keyboard is (or is no longer) held by another client.
         const bool wantHeld = command == "wait-grab";

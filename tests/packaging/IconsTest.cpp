@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -122,16 +123,19 @@ TEST(Icons, ScalableSvgDrawsWhatThePngsShow) {
     }
 }
 
-TEST(Icons, SymbolicIconKeepsItsShapeWhenAThemeRecoloursIt) {
-    const QByteArray svg =
-        readAll(iconPath(QStringLiteral("symbolic"), kId + QStringLiteral("-symbolic.svg")));
-    ASSERT_FALSE(svg.isEmpty());
-    // The mark itself, as the tray draws it, is the shape to keep.
-    const QImage mark = brelwick::EyeMark::iconImage(64, 1.0, Qt::black);
-    for (const QByteArray& text : {svg, recolourAsATheme(svg)}) {
-        const Difference d = compare(renderSvg(text, 64), mark, true);
-        EXPECT_EQ(complaints, QStringList());
-        EXPECT_LT(d.mean, 3.0);
-        EXPECT_LT(d.farOff, 0.01);
+TEST(Icons, SymbolicIconsKeepTheirShapeWhenAThemeRecoloursThem) {
+    // The tray names the open eye while keep-awake is on and the closed one while it is off.
+    for (const auto& [suffix, t] : {std::pair{"-symbolic.svg", 1.0}, {"-closed-symbolic.svg", 0.0}}) {
+        const QByteArray svg =
+            readAll(iconPath(QStringLiteral("symbolic"), kId + QLatin1String(suffix)));
+        ASSERT_FALSE(svg.isEmpty()) << suffix;
+        // The mark itself, as the tray draws it, is the shape to keep.
+        const QImage mark = brelwick::EyeMark::iconImage(64, t, Qt::black);
+        for (const QByteArray& text : {svg, recolourAsATheme(svg)}) {
+            const Difference d = compare(renderSvg(text, 64), mark, true);
+            EXPECT_EQ(complaints, QStringList()) << suffix;
+            EXPECT_LT(d.mean, 3.0) << suffix;
+            EXPECT_LT(d.farOff, 0.01) << suffix;
+        }
     }
 }

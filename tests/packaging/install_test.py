@@ -35,7 +35,8 @@ def installed_files(prefix):
              f"{prefix}/share/applications/{ID}.desktop",
              f"{prefix}/share/metainfo/{ID}.metainfo.xml",
              f"{prefix}/share/icons/hicolor/scalable/apps/{ID}.svg",
-             f"{prefix}/share/icons/hicolor/symbolic/apps/{ID}-symbolic.svg"}
+             f"{prefix}/share/icons/hicolor/symbolic/apps/{ID}-symbolic.svg",
+             f"{prefix}/share/icons/hicolor/symbolic/apps/{ID}-closed-symbolic.svg"}
     files |= {f"{prefix}/share/icons/hicolor/{s}x{s}/apps/{ID}.png" for s in SIZES}
     return files
 
@@ -93,7 +94,8 @@ class InstalledTree(unittest.TestCase):
             rel = f"share/icons/hicolor/{size}x{size}/apps/{ID}.png"
             self.assertEqual(png_size(self.path(rel)), (size, size), rel)
         for rel in (f"share/icons/hicolor/scalable/apps/{ID}.svg",
-                    f"share/icons/hicolor/symbolic/apps/{ID}-symbolic.svg"):
+                    f"share/icons/hicolor/symbolic/apps/{ID}-symbolic.svg",
+                    f"share/icons/hicolor/symbolic/apps/{ID}-closed-symbolic.svg"):
             with open(self.path(rel), encoding="utf-8") as f:
                 self.assertIn("<svg", f.read(), rel)
 

@@ -134,6 +134,7 @@ TEST_F(Panes, ShowingAPaneWritesNothing) {
 }
 
 TEST_F(Panes, AwakePaneTextsAsWritten) {
+    prefs.setIdleMinutes(0);
     auto pane = show<AwakePane>();
     EXPECT_EQ(headers(pane.get()), (QStringList{"깨어 있기 (잠자기 방지)", "트리거", "알림"}));
     EXPECT_EQ(secondaryTexts(pane.get()),
@@ -143,6 +144,22 @@ TEST_F(Panes, AwakePaneTextsAsWritten) {
                            "때 얼마나 가려져 있었는지 알려 줘요."}));
     EXPECT_EQ(texts(row<QComboBox>(pane.get(), "메뉴바 아이콘 왼쪽 클릭")),
               (QStringList{"메뉴 열기", "잠긴 척하기", "깨어 있기 켜기/끄기"}));
+}
+
+TEST_F(Panes, AwakePaneSaysWhenTheIdleLockKeepsTheDisplayOn) {
+    // The default idle lock keeps the display on while the keep-awake switch reads off.
+    auto pane = show<AwakePane>();
+    ASSERT_EQ(prefs.idleMinutes(), 5);
+    EXPECT_FALSE(pane->activeToggle()->isChecked());
+    EXPECT_TRUE(pane->idleNote()->isVisibleTo(pane.get()));
+    EXPECT_EQ(pane->idleNote()->text(),
+              QStringLiteral("자리 비우면 잠긴 척(5분)이 켜져 있어서 깨어 있기를 꺼 두어도 화면이 "
+                             "꺼지지 않아요. 잠긴 척 탭에서 바꿀 수 있어요."));
+    prefs.setIdleMinutes(0);
+    EXPECT_FALSE(pane->idleNote()->isVisibleTo(pane.get()));
+    prefs.setIdleMinutes(15);
+    EXPECT_TRUE(pane->idleNote()->isVisibleTo(pane.get()));
+    EXPECT_TRUE(pane->idleNote()->text().startsWith(QStringLiteral("자리 비우면 잠긴 척(15분)")));
 }
 
 TEST_F(Panes, AwakePaneSwitchesEditTheirSettings) {

@@ -1,6 +1,6 @@
 // Writes the program's icons for the hicolor theme, drawn by the code that draws
-// the tray icon: a scalable SVG, a PNG for each size given, and a one-colour
-// symbolic SVG for panels.
+// the tray icon: a scalable SVG, a PNG for each size given, and one-colour
+// symbolic SVGs for panels, the open eye and the closed one.
 //
 //   brelwick-icons OUTDIR APP_ID SIZE...
 
@@ -11,40 +11,24 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QImage>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QTextStream>
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 
 using namespace brelwick;
 
 namespace {
 
-// The launcher shows the open eye, white on a dark disc, so that it reads on
-// light and dark backgrounds alike; the disc reaches just past the ring.
-void drawAppIcon(QPainter& painter, const QRectF& r) {
-    const double u = r.width() / 100.0;
-    QLinearGradient backdrop(r.topLeft(), r.bottomLeft());
-    backdrop.setColorAt(0, QColor(0x3b, 0x4a, 0x6b));
-    backdrop.setColorAt(1, QColor(0x17, 0x1f, 0x33));
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(backdrop);
-    painter.drawEllipse(QRectF(r.x() + 3 * u, r.y() + 3 * u, 94 * u, 94 * u));
-    painter.restore();
-    EyeMark::drawIcon(painter, r, 1.0, Qt::white);
-}
-
 // Themes recolour a symbolic icon by forcing the fill of every shape, so the
 // mark's strokes are handed over as the areas they cover.
-void drawSymbolic(QPainter& painter, const QRectF& r) {
+void drawSymbolic(QPainter& painter, const QRectF& r, double t) {
     icons::OutlineDevice outlines(r.size().toSize());
     QPainter recorder(&outlines);
-    EyeMark::drawIcon(recorder, QRectF(QPointF(0, 0), r.size()), 1.0, Qt::black);
+    EyeMark::drawIcon(recorder, QRectF(QPointF(0, 0), r.size()), t, Qt::black);
     recorder.end();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -76,12 +60,7 @@ bool writeSvg(const QString& path, int size, const std::function<void(QPainter&,
 }
 
 bool writePng(const QString& path, int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    drawAppIcon(painter, QRectF(0, 0, size, size));
-    painter.end();
-    return image.save(path, "PNG");
+    return EyeMark::appIconImage(size).save(path, "PNG");
 }
 
 QString iconPath(const QString& root, const QString& folder, const QString& name) {
@@ -102,10 +81,12 @@ int main(int argc, char** argv) {
     const QString id = QString::fromLocal8Bit(argv[2]);
 
     bool ok = writeSvg(iconPath(root, QStringLiteral("scalable"), id + QStringLiteral(".svg")), 128,
-                       drawAppIcon);
-    ok = writeSvg(iconPath(root, QStringLiteral("symbolic"), id + QStringLiteral("-symbolic.svg")),
-                  16, drawSymbolic) &&
-         ok;
+                       EyeMark::drawAppIcon);
+    // The tray names these while keep-awake is on and off.
+    for (const auto& [suffix, t] : {std::pair{"-symbolic.svg", 1.0}, {"-closed-symbolic.svg", 0.0}})
+        ok = writeSvg(iconPath(root, QStringLiteral("symbolic"), id + QLatin1String(suffix)), 16,
+                      [t](QPainter& p, const QRectF& r) { drawSymbolic(p, r, t); }) &&
+             ok;
     for (int i = 3; i < argc; ++i) {
         const int size = QString::fromLocal8Bit(argv[i]).toInt();
         if (size <= 0) {

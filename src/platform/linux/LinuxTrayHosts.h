@@ -9,6 +9,8 @@ namespace brelwick {
 class LinuxTrayHosts final : public TrayHosts {
 public:
     bool available() const override;
+    /// The foreground of _NET_SYSTEM_TRAY_COLORS on the tray's manager window.
+    std::optional<QColor> foreground() const override;
     static bool statusNotifierHost();
     static bool xembedTray();
 };
