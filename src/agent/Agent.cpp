@@ -35,11 +35,10 @@ QPointer<Agent> currentAgent;
 Agent::Agent(AgentServices services, QObject* parent)
     : QObject(parent), s_(services),
       alerts_(services.alerts, [this] { return controller_.isLocked(); }),
-      controller_(services.lock, std::nullopt),
-      power_(services.lock.power),
+      controller_(services.lock, std::nullopt), power_(services.lock.power),
       notifier_(services.notifications, services.prefs, services.lock.clock),
-      keepAwake_({services.awake, services.prefs, services.sources, alerts_,
-                  services.sounds, notifier_, services.lock.clock}) {
+      keepAwake_({services.awake, services.prefs, services.sources, alerts_, services.sounds,
+                  notifier_, services.lock.clock}) {
     keepAwake_.refresh = [this] { refresh(); };
     keepAwake_.animateIcon = [this](bool opening) {
         if (icon_)

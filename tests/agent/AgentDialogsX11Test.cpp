@@ -346,9 +346,9 @@ TEST_F(AgentDialogsX11, OnePasswordDialogAtATime) {
         post([this] { agent->launch(false); });
         if (!waitFor([this] { return seen.dialogs == 1; }))
             fail("no first-start dialog");
-        post([this] { agent->lockNow(); });      // the hot key
+        post([this] { agent->lockNow(); });       // the hot key
         post([this] { agent->statusClicked(); }); // a click on the icon
-        post([this] { agent->lockNow(); });      // the idle time, five minutes later
+        post([this] { agent->lockNow(); });       // the idle time, five minutes later
         settle();
         if (seen.mostDialogs != 1)
             fail("dialogs at once: " + std::to_string(seen.mostDialogs));

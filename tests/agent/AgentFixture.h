@@ -64,8 +64,8 @@ protected:
 
     Agent& make() {
         agent = std::make_unique<Agent>(AgentServices{
-            LockServices{clock, app, frontmost, inputOverride ? *inputOverride : input,
-                         obscured, power, biometrics, passwords, prefs, look},
+            LockServices{clock, app, frontmost, inputOverride ? *inputOverride : input, obscured,
+                         power, biometrics, passwords, prefs, look},
             prefs, awake, sourcesOverride ? *sourcesOverride : sources,
             alertsOverride ? *alertsOverride : alerts, sounds, notes, links,
             entryOverride ? *entryOverride : entry, idle, pointer, hotKeys, loginItems, mail, trays,

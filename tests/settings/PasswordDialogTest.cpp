@@ -104,9 +104,12 @@ TEST_F(PromptTest, ALockEndsThePromptWithNothingDone) {
     const Answer good{QStringLiteral("stranger"), QStringLiteral("stranger")};
     const Answer refused{QStringLiteral("abc"), QStringLiteral("abc")};
     const Case cases[] = {
-        {Rises::before, true, good},         {Rises::inDialog, false, good},
-        {Rises::inDialog, false, std::nullopt}, {Rises::inDialog, true, std::nullopt},
-        {Rises::inRefusal, false, refused},  {Rises::inRefusal, true, refused},
+        {Rises::before, true, good},
+        {Rises::inDialog, false, good},
+        {Rises::inDialog, false, std::nullopt},
+        {Rises::inDialog, true, std::nullopt},
+        {Rises::inRefusal, false, refused},
+        {Rises::inRefusal, true, refused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.rises) * 10 + int(c.initial));
