@@ -20,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -32,11 +33,12 @@ QPointer<Agent> currentAgent;
 } // namespace
 
 Agent::Agent(AgentServices services, QObject* parent)
-    : QObject(parent), s_(services), controller_(services.lock, std::nullopt),
-      power_(services.lock.power),
+    : QObject(parent), s_(services),
+      alerts_(services.alerts, [this] { return controller_.isLocked(); }),
+      controller_(services.lock, std::nullopt), power_(services.lock.power),
       notifier_(services.notifications, services.prefs, services.lock.clock),
-      keepAwake_({services.awake, services.prefs, services.sources, services.alerts,
-                  services.sounds, notifier_, services.lock.clock}) {
+      keepAwake_({services.awake, services.prefs, services.sources, alerts_, services.sounds,
+                  notifier_, services.lock.clock}) {
     keepAwake_.refresh = [this] { refresh(); };
     keepAwake_.animateIcon = [this](bool opening) {
         if (icon_)
@@ -160,9 +162,12 @@ QList<quint32> Agent::registerHotKeys() {
 void Agent::statusClicked() {
     if (!icon_)
         return;
+    // A menu over the lock would take its keys (the icon can be activated over D-Bus).
+    const bool menuAllowed = !controller_.isLocked();
     const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
     if (mods & Qt::ControlModifier) {
-        icon_->showMenu();
+        if (menuAllowed)
+            icon_->showMenu();
         return;
     }
     switch (s_.prefs.clickAction()) {
@@ -174,7 +179,8 @@ void Agent::statusClicked() {
         toggleAwake();
         break;
     default:
-        icon_->showMenu();
+        if (menuAllowed)
+            icon_->showMenu();
         break;
     }
 }
@@ -188,10 +194,14 @@ void Agent::changePassword() {
 }
 
 bool Agent::promptPassword(bool initial) {
+    // Triggers keep firing while the dialog waits: one dialog at a time, none over a lock.
+    if (passwordPromptOpen_ || controller_.isLocked())
+        return false;
+    const QScopedValueRollback<bool> open(passwordPromptOpen_, true);
     // The dialog's fields get the keys, not a recording left open behind it.
     endRecordings();
-    return brelwick::promptPassword(initial, s_.passwordEntry, s_.alerts, s_.lock.passwords,
-                                    s_.lock.app);
+    return brelwick::promptPassword(initial, s_.passwordEntry, alerts_, s_.lock.passwords,
+                                    s_.lock.app, [this] { return controller_.isLocked(); });
 }
 
 void Agent::quit() {
@@ -209,9 +219,9 @@ void Agent::openWebsite() {
 }
 
 void Agent::openSettings() {
-    // Nothing of ours goes above a lock: the window comes back after the unlock instead.
+    // Nothing of ours goes above a lock: the window comes after the unlock instead.
     if (controller_.isLocked()) {
-        reopenSettingsAfterUnlock_ = true;
+        openSettingsAfterUnlock_ = true;
         return;
     }
     if (!settings_) {

@@ -3,6 +3,7 @@
 #include "agent/KeepAwake.h"
 #include "agent/Notifier.h"
 #include "lock/LockController.h"
+#include "platform/Alerts.h"
 #include "power/SleepBlocker.h"
 #include "prefs/Shortcut.h"
 
@@ -117,10 +118,31 @@ public:
     void fillMainMenu(QMenuBar& bar);
 
 private:
+    /// The desktop's alerts, except that none opens while the lock is up.
+    class LockAwareAlerts final : public Alerts {
+    public:
+        LockAwareAlerts(Alerts& desktop, std::function<bool()> locked)
+            : desktop_(desktop), locked_(std::move(locked)) {}
+        void runModal(const QString& message, const QString& informative = {}) override {
+            if (!locked_())
+                desktop_.runModal(message, informative);
+        }
+        void beginSheet(QWidget* window, const QString& message,
+                        const QString& informative = {}) override {
+            if (!locked_())
+                desktop_.beginSheet(window, message, informative);
+        }
+
+    private:
+        Alerts& desktop_;
+        std::function<bool()> locked_;
+    };
+
     void onUnlock();
     /// A valid password record exists; a damaged one is set aside first.
     bool hasUsablePassword() const;
-    /// Prompts for the password; false when the program is ending.
+    /// Prompts for the password unless one prompt is open already or the lock is up; true
+    /// when the caller may go on (false: not shown, ended by a lock, or the program ends).
     bool promptPassword(bool initial);
     /// What the settings panes observe and ask of the running agent.
     PaneServices paneServices();
@@ -130,6 +152,7 @@ private:
     void showShortcutAlert(const QString& title, const QString& text);
 
     AgentServices s_;
+    LockAwareAlerts alerts_;
     LockController controller_;
     SleepBlocker power_;
     Notifier notifier_;
@@ -141,6 +164,9 @@ private:
     std::unique_ptr<SettingsWindowController> settings_;
     bool launchedAtLogin_ = false;
     bool reopenSettingsAfterUnlock_ = false;
+    /// The settings were asked for during a lock.
+    bool openSettingsAfterUnlock_ = false;
+    bool passwordPromptOpen_ = false;
     bool refreshQueued_ = false;
 };
 

@@ -6,9 +6,32 @@
 #include "platform/Clock.h"
 #include "settings/SettingsWindowController.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
+#include <QPointer>
 
 namespace brelwick {
+
+namespace {
+
+/// Ends every dialog, alert and menu of ours as if cancelled. Hidden behind the lock, a
+/// modal one would still take the keys typed on it.
+void endModalWindows() {
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        windows << w;
+    for (const QPointer<QWidget>& w : std::as_const(windows)) {
+        if (!w || !w->isVisible())
+            continue;
+        if (auto* dialog = qobject_cast<QDialog*>(w.data()))
+            dialog->reject();
+        else if (w->windowType() == Qt::Popup)
+            w->close();
+    }
+}
+
+} // namespace
 
 bool Agent::hasUsablePassword() const {
     const PasswordStore::RecordState state = s_.lock.passwords.recordState();
@@ -28,6 +51,8 @@ void Agent::lockNow() {
     reopenSettingsAfterUnlock_ = settings_ && settings_->window()->isVisible();
     if (settings_)
         settings_->window()->hide();
+    // A dialog ended here returns into its caller once this returns, with the lock up.
+    endModalWindows();
     Diag::log(AgentTexts::lockLog);
     notifier_.lockStartedAt = s_.lock.clock.now();
     controller_.lock();
@@ -37,7 +62,12 @@ void Agent::lockNow() {
 void Agent::onUnlock() {
     Diag::log(AgentTexts::unlockLog);
     notifier_.welcomeBack();
-    if (reopenSettingsAfterUnlock_) {
+    if (openSettingsAfterUnlock_) {
+        // Asked for during the lock: shown now, as the request would have shown it.
+        openSettingsAfterUnlock_ = false;
+        reopenSettingsAfterUnlock_ = false;
+        openSettings();
+    } else if (reopenSettingsAfterUnlock_) {
         reopenSettingsAfterUnlock_ = false;
         if (settings_)
             settings_->orderFront();

@@ -106,7 +106,7 @@ void Agent::fillMainMenu(QMenuBar& bar) {
 
     QMenu* app = bar.addMenu(T::appName);
     app->addAction(T::aboutItem, this, [this] {
-        s_.alerts.runModal(T::appName, QCoreApplication::applicationVersion());
+        alerts_.runModal(T::appName, QCoreApplication::applicationVersion());
     });
     app->addSeparator();
     app->addAction(T::settingsItem, QKeySequence(Qt::CTRL | Qt::Key_Comma), this,

@@ -26,9 +26,9 @@ void Agent::endRecordings() {
 void Agent::showShortcutAlert(const QString& title, const QString& text) {
     s_.sounds.beep();
     if (settings_ && settings_->window()->isVisible())
-        s_.alerts.beginSheet(settings_->window(), title, text);
+        alerts_.beginSheet(settings_->window(), title, text);
     else
-        s_.alerts.runModal(title, text);
+        alerts_.runModal(title, text);
 }
 
 PaneServices Agent::paneServices() {

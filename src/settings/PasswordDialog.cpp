@@ -29,10 +29,16 @@ bool acceptablePassword(const QString& password, const QString& again) {
 }
 
 bool promptPassword(bool initial, PasswordEntry& entry, Alerts& alerts, const PasswordStore& store,
-                    ApplicationServices& app) {
+                    ApplicationServices& app, const std::function<bool()>& locked) {
+    const auto lockUp = [&locked] { return locked && locked(); };
     for (;;) {
+        if (lockUp())
+            return false;
         app.activateIgnoringOtherApps();
         auto answer = entry.ask(initial);
+        // Whatever was typed while the lock rose is not the owner's choice.
+        if (lockUp())
+            return false;
         if (!answer) {
             if (!initial || store.hasPassword())
                 return true;

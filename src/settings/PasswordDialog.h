@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace brelwick {
@@ -26,8 +27,11 @@ public:
 bool acceptablePassword(const QString& password, const QString& again);
 
 /// Sets or changes the unlock password, asking again after a refusal or a failed save.
-/// Returns false when the program is ending (initial mode, cancelled, still no password).
+/// While locked() answers true (the lock is up) nothing opens, and a dialog or alert the
+/// lock ended counts as cancelled with nothing stored and nothing more done.
+/// Returns false when the program is ending (initial mode, cancelled, still no password)
+/// or when the lock ended the dialog.
 bool promptPassword(bool initial, PasswordEntry& entry, Alerts& alerts, const PasswordStore& store,
-                    ApplicationServices& app);
+                    ApplicationServices& app, const std::function<bool()>& locked = {});
 
 } // namespace brelwick

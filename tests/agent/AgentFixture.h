@@ -64,10 +64,11 @@ protected:
 
     Agent& make() {
         agent = std::make_unique<Agent>(AgentServices{
-            LockServices{clock, app, frontmost, input, obscured, power, biometrics, passwords,
-                         prefs, look},
-            prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts, sounds, notes,
-            links, entry, idle, pointer, hotKeys, loginItems, mail, trays,
+            LockServices{clock, app, frontmost, inputOverride ? *inputOverride : input, obscured,
+                         power, biometrics, passwords, prefs, look},
+            prefs, awake, sourcesOverride ? *sourcesOverride : sources,
+            alertsOverride ? *alertsOverride : alerts, sounds, notes, links,
+            entryOverride ? *entryOverride : entry, idle, pointer, hotKeys, loginItems, mail, trays,
             QUrl(QStringLiteral("https://brelwick.example")),
             QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder});
         return *agent;
@@ -114,6 +115,10 @@ protected:
     FakePowerSources sources;
     /// Read instead of sources when set, for the real reader over a fixture tree.
     const PowerSources* sourcesOverride = nullptr;
+    /// Used instead of the fakes when set: the real dialogs and grabs on a real display.
+    Alerts* alertsOverride = nullptr;
+    PasswordEntry* entryOverride = nullptr;
+    InputGrab* inputOverride = nullptr;
     FakeAlerts alerts;
     FakeSounds sounds;
     FakeNotifications notes;

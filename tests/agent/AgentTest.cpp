@@ -1,6 +1,7 @@
 #include "AgentFixture.h"
 #include "settings/SettingsWindowController.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -153,6 +154,47 @@ TEST_F(AgentTest, LockHidesTheSettingsAndUnlockBringsThemBackUnfocused) {
     agent->lockNow();
     unlockWith(kAgentPassword);
     EXPECT_FALSE(window->isVisible());
+}
+
+// A second start or the menu's "설정…" during a lock shows nothing then, and the window
+// after the unlock, whether it was never opened (a login start) or closed before the lock.
+TEST_F(AgentTest, SettingsAskedForDuringALockComeAfterTheUnlock) {
+    for (const bool openedBefore : {false, true}) {
+        SCOPED_TRACE(openedBefore);
+        agent.reset();
+        passwords.save(kAgentPassword);
+        make().launch(true);
+        if (openedBefore) {
+            agent->openSettings();
+            agent->settings()->window()->close();
+        }
+        agent->lockNow();
+        agent->openSettings();
+        EXPECT_TRUE(!agent->settings() || !agent->settings()->window()->isVisible());
+        unlockWith(kAgentPassword);
+        ASSERT_NE(agent->settings(), nullptr);
+        EXPECT_TRUE(agent->settings()->window()->isVisible());
+        EXPECT_EQ(app.activationPolicy(), Policy::regular);
+    }
+}
+
+// Over the lock nothing of ours opens to take its keys: not the battery refusal of the
+// keep-awake hot key, the about box, the password dialog or the status menu.
+TEST_F(AgentTest, NothingOpensOverTheLock) {
+    launched(false);
+    QMenuBar* bar = agent->settings()->window()->menuBar();
+    QAction* about = bar->actions().constFirst()->menu()->actions().constFirst();
+    prefs.setStopOnLowBattery(true);
+    setLowBattery(true);
+    agent->lockNow();
+    agent->toggleAwake();
+    about->trigger();
+    agent->changePassword();
+    agent->statusClicked();
+    EXPECT_EQ(alerts.shown, QStringList{});
+    EXPECT_EQ(entry.modes, QList<bool>{});
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(agent->controller().isLocked());
 }
 
 TEST_F(AgentTest, ClosingDuringALockLeavesThePolicyToTheLock) {

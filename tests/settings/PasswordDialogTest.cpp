@@ -92,5 +92,52 @@ TEST_F(PromptTest, AFailedSaveSaysWhyAndAsksAgain) {
     EXPECT_EQ(app.terminations, 1);
 }
 
+// A lock that rises while the dialog or its refusal waits ends the prompt: nothing stored,
+// nothing more shown, no quitting for want of a password; over a lock nothing opens.
+TEST_F(PromptTest, ALockEndsThePromptWithNothingDone) {
+    enum class Rises { before, inDialog, inRefusal };
+    struct Case {
+        Rises rises;
+        bool initial;
+        std::optional<Answer> typed;
+    };
+    const Answer good{QStringLiteral("stranger"), QStringLiteral("stranger")};
+    const Answer refused{QStringLiteral("abc"), QStringLiteral("abc")};
+    const Case cases[] = {
+        {Rises::before, true, good},
+        {Rises::inDialog, false, good},
+        {Rises::inDialog, false, std::nullopt},
+        {Rises::inDialog, true, std::nullopt},
+        {Rises::inRefusal, false, refused},
+        {Rises::inRefusal, true, refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.rises) * 10 + int(c.initial));
+        bool locked = c.rises == Rises::before;
+        struct Entry final : PasswordEntry {
+            std::function<void()> during;
+            std::optional<Answer> typed;
+            int asked = 0;
+            std::optional<Answer> ask(bool) override {
+                ++asked;
+                during();
+                return typed;
+            }
+        } lockingEntry;
+        lockingEntry.typed = c.typed;
+        lockingEntry.during = [&] { locked = locked || c.rises == Rises::inDialog; };
+        alerts.shown.clear();
+        alerts.onAlert = [&] { locked = locked || c.rises == Rises::inRefusal; };
+        app.terminations = 0;
+
+        EXPECT_FALSE(promptPassword(c.initial, lockingEntry, alerts, store, app,
+                                    [&locked] { return locked; }));
+        EXPECT_EQ(lockingEntry.asked, c.rises == Rises::before ? 0 : 1);
+        EXPECT_EQ(alerts.shown.size(), c.rises == Rises::inRefusal ? 1 : 0);
+        EXPECT_FALSE(store.hasPassword());
+        EXPECT_EQ(app.terminations, 0);
+    }
+}
+
 } // namespace
 } // namespace brelwick::test

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The first start without a password, against the real dialog on Xvfb: a refused entry
 shows the refusal and asks again; a good one is stored and the settings window follows;
-cancelling without any password ends the agent."""
+the lock hot key pressed meanwhile opens no second dialog; cancelling without any password
+ends the agent."""
 
+import base64
+import json
 import os
 import re
 import subprocess
@@ -12,6 +15,10 @@ import unittest
 BIN = os.environ["BRELWICK_BIN"]
 SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
 RECORD = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick", "password.json")
+LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
+CONFIG = os.path.join(os.environ["XDG_CONFIG_HOME"], "brelwick")
+# The lock shortcut ⌃⌥L: key code and modifier mask as stored.
+LOCK_KEY = base64.b64encode(b'{"keyCode":37,"mods":6144}').decode()
 
 
 def wait_until(condition, seconds=15.0):
@@ -37,6 +44,14 @@ def windows():
     return found
 
 
+def hot_key_lines():
+    try:
+        with open(LOG, encoding="utf-8") as f:
+            return sum(1 for line in f if line.rstrip("\n")[21:] == "잠금 원인: 단축키")
+    except FileNotFoundError:
+        return 0
+
+
 def settings_shown():
     return (520, 600) in windows().values()
 
@@ -52,8 +67,6 @@ def one_window():
 
 class FirstStart(unittest.TestCase):
     def setUp(self):
-        if os.path.exists(RECORD):
-            os.remove(RECORD)
         daemon = subprocess.Popen(
             ["dbus-daemon", "--config-file=" + SOURCE + "/tests/dbus/session.conf",
              "--nofork", "--print-address=1"],
@@ -63,6 +76,12 @@ class FirstStart(unittest.TestCase):
         self.daemon = daemon
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address,
                    DBUS_SYSTEM_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb")
+        for path in (RECORD, LOG):
+            if os.path.exists(path):
+                os.remove(path)
+        os.makedirs(CONFIG, exist_ok=True)
+        with open(os.path.join(CONFIG, "defaults.json"), "w", encoding="utf-8") as f:
+            json.dump({"lockKey": {"$data": LOCK_KEY}, "idleMinutes": 0}, f)
         self.agent = subprocess.Popen([BIN], env=env)
 
     def tearDown(self):
@@ -92,6 +111,19 @@ class FirstStart(unittest.TestCase):
         self.assertEqual(os.stat(RECORD).st_mode & 0o777, 0o600)
         self.assertTrue(wait_until(settings_shown), windows())
         self.assertIsNone(self.agent.poll())
+
+    def test_triggers_that_cannot_lock_open_no_second_dialog(self):
+        self.assertIsNotNone(one_window(), "no password dialog")
+        # The lock hot key, through the X server, while the first dialog waits.
+        for _ in range(3):
+            xdo("key", "ctrl+alt+l")
+        self.assertTrue(wait_until(lambda: hot_key_lines() == 3), hot_key_lines())
+        time.sleep(0.5)  # a second dialog would be mapping now; its absence is the test
+        self.assertEqual(len(windows()), 1, windows())
+        self.assertIsNotNone(one_window())
+        self.type_fields("right-pass", "right-pass")
+        self.assertTrue(wait_until(lambda: os.path.exists(RECORD)))
+        self.assertTrue(wait_until(settings_shown), windows())
 
     def test_cancel_without_a_password_ends_the_agent(self):
         self.assertIsNotNone(one_window(), "no password dialog")
