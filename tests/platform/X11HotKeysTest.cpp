@@ -118,8 +118,9 @@ TEST_F(X11HotKeys, UnregisteredCombinationsNoLongerFire) {
     EXPECT_TRUE(presses.isEmpty());
     // Another client may now take every variant: none of ours is left with the server.
     const quint16 base = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
-    for (const quint16 locks : {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
-                                XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK}) {
+    const quint16 lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                    XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK};
+    for (const quint16 locks : lockVariants) {
         test::OtherXClient other;
         EXPECT_TRUE(other.grab('l', base | locks)) << "still grabbed with locks " << locks;
     }
