@@ -35,6 +35,41 @@ protected:
     }
 };
 
+/// The window manager's frame is known only once the window is on screen: then the window
+/// is centred once more, frame and all, unless it has been hidden in between.
+class CentreWhenFramed final : public QObject {
+public:
+    CentreWhenFramed(QWidget* window, QPoint centre)
+        : QObject(window), window_(window), centre_(centre) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            finish();
+        } else if (event->type() == QEvent::Move &&
+                   window_->frameGeometry().size() != window_->geometry().size()) {
+            QRect frame = window_->frameGeometry();
+            frame.moveCenter(centre_);
+            QMetaObject::invokeMethod(
+                window_, [window = window_, at = frame.topLeft()] { window->move(at); },
+                Qt::QueuedConnection);
+            finish();
+        }
+        return false;
+    }
+
+private:
+    void finish() {
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QPoint centre_;
+};
+
 } // namespace
 
 SettingsWindowController::SettingsWindowController(std::optional<PaneServices> panes,
@@ -134,9 +169,11 @@ void SettingsWindowController::placeOnFirstShowing() {
     if (!screen)
         return;
     window_->layout()->activate(); // the size with the menu bar the owner may have added
+    const QPoint centre = screen->availableGeometry().center();
     QRect frame = window_->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
+    frame.moveCenter(centre);
     window_->move(frame.topLeft());
+    new CentreWhenFramed(window_, centre);
 }
 
 void SettingsWindowController::showWindow() {
