@@ -21,15 +21,41 @@ namespace {
 constexpr int kIdleChoices[] = {0, 1, 3, 5, 10, 15, 30};
 constexpr int kDurationChoices[] = {15, 30, 60, 120, 300, 0};
 
-/// The key sequence of a shortcut as a menu shows it: only keys named by one character.
+/// The keys whose one-character names are signs: as text they would be a key that types the
+/// sign, which no keyboard has.
+Qt::Key signKey(quint32 keyCode) {
+    switch (keyCode) {
+    case 36:
+        return Qt::Key_Return;
+    case 48:
+        return Qt::Key_Tab;
+    case 123:
+        return Qt::Key_Left;
+    case 124:
+        return Qt::Key_Right;
+    case 125:
+        return Qt::Key_Down;
+    case 126:
+        return Qt::Key_Up;
+    default:
+        return Qt::Key_unknown;
+    }
+}
+
+/// The key sequence of a shortcut as a menu shows it: only keys named by one character
+/// (arrows, return and tab by their signs).
 QKeySequence menuKey(const std::optional<Shortcut>& shortcut) {
     if (!shortcut)
         return {};
-    const QString key = shortcut->keyEquivalent();
-    if (key.isEmpty())
-        return {};
-    const QKeySequence parsed(key);
-    if (parsed.isEmpty() || parsed[0].key() == Qt::Key_unknown)
+    Qt::Key qtKey = signKey(shortcut->keyCode);
+    if (qtKey == Qt::Key_unknown) {
+        const QString key = shortcut->keyEquivalent();
+        const QKeySequence parsed(key);
+        if (key.isEmpty() || parsed.isEmpty())
+            return {};
+        qtKey = parsed[0].key();
+    }
+    if (qtKey == Qt::Key_unknown)
         return {};
     const quint32 m = shortcut->menuModifiers();
     // Command is the Super key here, as for the global hot keys.
@@ -42,7 +68,7 @@ QKeySequence menuKey(const std::optional<Shortcut>& shortcut) {
         mods |= Qt::ShiftModifier;
     if (m & 0x100000)
         mods |= Qt::MetaModifier;
-    return QKeySequence(QKeyCombination(mods, parsed[0].key()));
+    return QKeySequence(QKeyCombination(mods, qtKey));
 }
 
 QAction* checkable(QMenu& menu, const QString& title, int tag, bool on) {
@@ -69,9 +95,11 @@ void Agent::fillStatusMenu(QMenu& menu) {
     QAction* lock = menu.addAction(T::lockItem, this, &Agent::lockNow);
     lock->setShortcut(menuKey(p.lockKey()));
 
-    QMenu* idle = menu.addMenu(T::idleItem(p.idleMinutes()));
+    // Below one minute the idle lock is off, whatever number is stored.
+    const int idleMinutes = qMax(0, p.idleMinutes());
+    QMenu* idle = menu.addMenu(T::idleItem(idleMinutes));
     for (int m : kIdleChoices) {
-        QAction* a = checkable(*idle, T::idleChoice(m), m, p.idleMinutes() == m);
+        QAction* a = checkable(*idle, T::idleChoice(m), m, idleMinutes == m);
         connect(a, &QAction::triggered, this, [this, m] { setIdle(m); });
     }
     menu.addSeparator();

@@ -24,7 +24,8 @@ void AwakeState::setUntil(std::optional<QDateTime> until) {
 }
 
 QString AwakeState::durationLabel(int minutes) {
-    if (minutes == 0)
+    // Below one minute keep-awake runs until switched off, whatever number is stored.
+    if (minutes < 1)
         return AgentTexts::unlimited;
     if (minutes >= 60)
         return QString::number(minutes / 60) + AgentTexts::hoursUnit;

@@ -96,7 +96,8 @@ void reportProblem(const ReportFacts& facts, const QString& address, MailCompose
     Diag::log(T::reportLog);
     const QString body = reportBody(deviceInfo(facts), Diag::recent(40));
     MailDraft draft{address, T::reportSubject, body, {}};
-    if (QFileInfo(Diag::fileURL()).isFile())
+    // A log that is a link is not ours to send: it may point at any file of the user's.
+    if (const QFileInfo log(Diag::fileURL()); log.isFile() && !log.isSymLink())
         draft.attachment = Diag::fileURL();
     const QUrl link = reportLink(address, T::reportSubject, body);
     auto fallback = [&links, link] {

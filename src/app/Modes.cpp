@@ -141,8 +141,13 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
     LinuxSingleInstance instance(Paths::dataDir());
     switch (instance.claim()) {
     case SingleInstance::Claim::HeldElsewhere:
-        instance.postOpen();
-        return 0;
+        if (instance.postOpen())
+            return 0;
+        // Exiting quietly would look like a start that did something.
+        QTextStream(stderr) << QStringLiteral("brelwick이 이미 실행 중이지만 세션 버스에 닿지 "
+                                              "않아 설정을 열어 달라고 전하지 못했어요")
+                            << Qt::endl;
+        return 1;
     case SingleInstance::Claim::Unguarded:
         // Two agents would fight over the screen and the hot keys; better none.
         Diag::log(QStringLiteral("단일 실행 확인 불가: agent.lock도 세션 버스도 쓸 수 없음"));

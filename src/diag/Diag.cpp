@@ -11,9 +11,13 @@
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <QLoggingCategory>
+
+#include <atomic>
 #include <optional>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -21,6 +25,8 @@
 
 namespace brelwick::Diag {
 namespace {
+
+Q_LOGGING_CATEGORY(lcDiag, "brelwick.diag")
 
 constexpr qint64 kMaxBytes = 300000;
 constexpr int kKeptCharacters = 150000;
@@ -30,15 +36,38 @@ constexpr qint64 kCutReadBytes = 8 << 20;
 // What recent() reads at most; a log within its bound is far smaller.
 constexpr qint64 kRecentReadBytes = 16 << 20;
 
-// Opens path only when it is a regular file; never waits on a FIFO.
-int openRegular(const QString& path, int flags) {
+// Said once each time logging goes off, not for every line lost while it stays off.
+std::atomic<bool> loggingOff{false};
+
+void loggingWorks() {
+    loggingOff.store(false, std::memory_order_relaxed);
+}
+
+void loggingStops(const QString& path, const QString& why) {
+    if (!loggingOff.exchange(true, std::memory_order_relaxed))
+        qCWarning(lcDiag).noquote() << "diagnostic log off:" << path << why;
+}
+
+// Opens path only when it is a regular file of its own: never through a symbolic link (it
+// may point at a file of the user's), never waiting on a FIFO. *why says what stood in the way.
+int openLog(const QString& path, int flags, QString* why) {
     const int fd = ::open(QFile::encodeName(path).constData(),
-                          flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0)
+                          flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int code = errno;
+        struct stat info {};
+        if (code == ELOOP)
+            *why = QStringLiteral("it is a symbolic link, which the log never follows");
+        else if (::lstat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode))
+            *why = QStringLiteral("it is not a regular file");
+        else
+            *why = QString::fromLocal8Bit(std::strerror(code));
         return -1;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        *why = QStringLiteral("it is not a regular file");
         return -1;
     }
     return fd;
@@ -102,38 +131,25 @@ private:
     int fd_ = -1;
 };
 
-qint64 sizeOf(const QString& path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
-        return -1;
-    return info.st_size;
-}
-
-// Called with the log locked exclusively.
-void cutIfTooLarge(const QString& path) {
-    const int fd = openRegular(path, O_RDONLY);
+// Called with the log locked exclusively. False when the log is not a file of its own.
+// The cut replaces the log's own name, never a file that a link points to.
+bool cutIfTooLarge(const QString& path, QString* why) {
+    const int fd = openLog(path, O_RDONLY, why);
     if (fd < 0)
-        return;
+        return false;
     struct stat info {};
     std::optional<QString> text;
     if (::fstat(fd, &info) == 0 && info.st_size > kMaxBytes)
         text = readTail(fd, info.st_size, kCutReadBytes);
     ::close(fd);
-    if (!text)
-        return;
-    // A log linked from elsewhere stays a link: the file it points to is replaced.
-    const QFileInfo link(path);
-    const QString target = link.isSymLink() ? link.canonicalFilePath() : path;
-    if (!target.isEmpty())
-        writeFileAtomically(target, tail(*text, kKeptCharacters).toUtf8(), 0644);
+    if (text)
+        writeFileAtomically(path, tail(*text, kKeptCharacters).toUtf8(), 0644);
+    return true;
 }
 
 // One write on an O_APPEND descriptor: two processes appending at once never interleave
 // inside a line.
-void append(const QString& path, const QByteArray& line) {
-    const int fd = openRegular(path, O_WRONLY | O_APPEND | O_CREAT);
-    if (fd < 0)
-        return;
+void append(int fd, const QByteArray& line) {
     [[maybe_unused]] const ssize_t written = ::write(fd, line.constData(), size_t(line.size()));
     ::close(fd);
 }
@@ -156,22 +172,33 @@ void log(const QString& text) {
         (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
          QStringLiteral("  ") + text + QLatin1Char('\n'))
             .toUtf8();
+    QString why;
     {
         const LogLock shared(LOCK_SH);
-        if (sizeOf(path) <= kMaxBytes) {
-            append(path, line);
-            return;
+        const int fd = openLog(path, O_WRONLY | O_APPEND | O_CREAT, &why);
+        if (fd < 0)
+            return loggingStops(path, why);
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_size <= kMaxBytes) {
+            append(fd, line);
+            return loggingWorks();
         }
+        ::close(fd);
     }
     // The cut and the append that follows it are one step: no other line lands between
     // reading the old file and replacing it, and none after the cut but before ours.
     const LogLock exclusive(LOCK_EX);
-    cutIfTooLarge(path);
-    append(path, line);
+    const int fd = cutIfTooLarge(path, &why) ? openLog(path, O_WRONLY | O_APPEND | O_CREAT, &why)
+                                             : -1;
+    if (fd < 0)
+        return loggingStops(path, why);
+    append(fd, line);
+    loggingWorks();
 }
 
 QString recent(int n) {
-    const RegularFile file = RegularFile::read(fileURL(), kRecentReadBytes);
+    const RegularFile file =
+        RegularFile::read(fileURL(), kRecentReadBytes, RegularFile::Links::refuse);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = file.status == RegularFile::Status::Read ? decoder(file.bytes) : QString();
     if (file.status != RegularFile::Status::Read || decoder.hasError())

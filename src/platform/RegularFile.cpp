@@ -20,13 +20,16 @@ RegularFile damaged(const QString& reason) {
 
 } // namespace
 
-RegularFile RegularFile::read(const QString& path, qint64 cap) {
+RegularFile RegularFile::read(const QString& path, qint64 cap, Links links) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer that never comes.
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                              (links == Links::refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return {};
+        if (errno == ELOOP && links == Links::refuse)
+            return damaged(QStringLiteral("a symbolic link"));
         return damaged(QString::fromLocal8Bit(std::strerror(errno)));
     }
     struct stat info {};

@@ -14,8 +14,10 @@ struct RegularFile {
     /// Why it is damaged, for developer traces.
     QString reason;
 
-    /// Reads path (following symbolic links) when it is a regular file of at most cap bytes.
-    static RegularFile read(const QString& path, qint64 cap);
+    enum class Links { follow, refuse };
+    /// Reads path when it is a regular file of at most cap bytes; with Links::refuse a
+    /// symbolic link in its place is Damaged, whatever it points to.
+    static RegularFile read(const QString& path, qint64 cap, Links links = Links::follow);
 };
 
 } // namespace brelwick

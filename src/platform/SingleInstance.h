@@ -17,8 +17,9 @@ public:
     using QObject::QObject;
     /// Tries, without waiting, to become the one agent; Held lasts for the process's life.
     virtual Claim claim() = 0;
-    /// Asks the running agent to open its settings; returns at once, never fails loudly.
-    virtual void postOpen() = 0;
+    /// Asks the running agent to open its settings, without waiting for it; false when the
+    /// message could not be sent (no session bus).
+    virtual bool postOpen() = 0;
     /// Starts receiving postOpen from later starts as openRequested (main thread).
     virtual bool listen() = 0;
 

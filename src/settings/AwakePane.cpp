@@ -134,7 +134,10 @@ void AwakePane::buildOptions(PaneForm& form) {
                                      {{int(ClickAction::menu), SettingsTexts::clickMenu},
                                       {int(ClickAction::lock), SettingsTexts::clickLock},
                                       {int(ClickAction::awake), SettingsTexts::clickAwake}},
-                                     nullptr));
+                                     nullptr, [](int stored) {
+                                         return int(clickActionFrom(stored).value_or(
+                                             ClickAction::menu));
+                                     }));
     form.setFooter(SettingsTexts::clickFooter);
 
     form.beginSection();

@@ -59,7 +59,9 @@ void LockPane::buildTriggers(PaneForm& form) {
                                     {int(HotCorner::topRight), SettingsTexts::topRight},
                                     {int(HotCorner::bottomLeft), SettingsTexts::bottomLeft},
                                     {int(HotCorner::bottomRight), SettingsTexts::bottomRight}},
-                                   nullptr);
+                                   nullptr, [](int stored) {
+                                       return int(hotCornerFrom(stored).value_or(HotCorner::off));
+                                   });
     form.addRow(SettingsTexts::hotCorner, corner_);
     form.setFooter(SettingsTexts::lockFooter);
 
@@ -68,7 +70,8 @@ void LockPane::buildTriggers(PaneForm& form) {
     for (int minutes : idleChoices)
         idle.emplace_back(minutes, SettingsTexts::idleEntry(minutes));
     idle_ = PaneControls::picker(s_.prefs, &Prefs::idleMinutes, &Prefs::setIdleMinutes,
-                                 &Prefs::idleMinutesChanged, idle, nullptr);
+                                 &Prefs::idleMinutesChanged, idle, nullptr,
+                                 [](int stored) { return qMax(0, stored); });
     form.addRow(SettingsTexts::idle, idle_);
     form.setFooter(SettingsTexts::idleFooter);
 }

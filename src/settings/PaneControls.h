@@ -28,17 +28,19 @@ inline ToggleSwitch* toggle(Prefs& prefs, bool (Prefs::*get)() const, void (Pref
     return sw;
 }
 
-/// A picker over (stored value, shown text) pairs; a stored value outside them selects
-/// nothing. Only the user's choice stores.
+/// A picker over (stored value, shown text) pairs. A stored value is shown as the value it
+/// acts as (`actsAs`, when given: a value out of range acts as off), and selects nothing
+/// when that is none of the choices. Only the user's choice stores.
 inline QComboBox* picker(Prefs& prefs, int (Prefs::*get)() const, void (Prefs::*set)(int),
                          void (Prefs::*changed)(int),
-                         const std::vector<std::pair<int, QString>>& choices, QWidget* parent) {
+                         const std::vector<std::pair<int, QString>>& choices, QWidget* parent,
+                         int (*actsAs)(int) = nullptr) {
     auto* box = new QComboBox(parent);
     for (const auto& [value, text] : choices)
         box->addItem(text, value);
-    auto show = [box](int value) {
+    auto show = [box, actsAs](int value) {
         const QSignalBlocker quiet(box);
-        box->setCurrentIndex(box->findData(value));
+        box->setCurrentIndex(box->findData(actsAs ? actsAs(value) : value));
     };
     show((prefs.*get)());
     QObject::connect(box, &QComboBox::activated, &prefs,

@@ -9,7 +9,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
 #include <QToolBar>
@@ -33,6 +35,41 @@ protected:
     }
 };
 
+/// The window manager's frame is known only once the window is on screen: then the window
+/// is centred once more, frame and all, unless it has been hidden in between.
+class CentreWhenFramed final : public QObject {
+public:
+    CentreWhenFramed(QWidget* window, QPoint centre)
+        : QObject(window), window_(window), centre_(centre) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            finish();
+        } else if (event->type() == QEvent::Move &&
+                   window_->frameGeometry().size() != window_->geometry().size()) {
+            QRect frame = window_->frameGeometry();
+            frame.moveCenter(centre_);
+            QMetaObject::invokeMethod(
+                window_, [window = window_, at = frame.topLeft()] { window->move(at); },
+                Qt::QueuedConnection);
+            finish();
+        }
+        return false;
+    }
+
+private:
+    void finish() {
+        window_->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    QPoint centre_;
+};
+
 } // namespace
 
 SettingsWindowController::SettingsWindowController(std::optional<PaneServices> panes,
@@ -44,7 +81,8 @@ SettingsWindowController::SettingsWindowController(std::optional<PaneServices> p
     window_->setWindowTitle(SettingsTexts::windowTitle);
     window_->setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                             Qt::WindowMinimizeButtonHint);
-    window_->setFixedSize(kWidth, kHeight);
+    // The pane has the fixed size; the window is that plus its menu bar and toolbar.
+    window_->layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     toolbar_->setObjectName(QStringLiteral("brelwick.settings"));
     toolbar_->setMovable(false);
@@ -63,11 +101,6 @@ SettingsWindowController::SettingsWindowController(std::optional<PaneServices> p
     window_->addToolBar(Qt::TopToolBarArea, toolbar_);
 
     select(Tab::awake);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = window_->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window_->move(frame.topLeft());
-    }
 }
 
 SettingsWindowController::~SettingsWindowController() {
@@ -90,6 +123,7 @@ void SettingsWindowController::select(Tab tab) {
     const QRect frame = window_->geometry();
     QWidget* old = window_->takeCentralWidget();
     pane_ = buildPane(tab);
+    pane_->setFixedSize(kWidth, kHeight);
     window_->setCentralWidget(pane_);
     delete old;
     window_->setGeometry(frame);
@@ -124,13 +158,33 @@ QWidget* SettingsWindowController::buildPane(Tab tab) {
     return pane;
 }
 
+void SettingsWindowController::placeOnFirstShowing() {
+    if (placed_)
+        return;
+    placed_ = true;
+    // As a dialog without a parent is placed: centred on the screen that has the pointer.
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    window_->layout()->activate(); // the size with the menu bar the owner may have added
+    const QPoint centre = screen->availableGeometry().center();
+    QRect frame = window_->frameGeometry();
+    frame.moveCenter(centre);
+    window_->move(frame.topLeft());
+    new CentreWhenFramed(window_, centre);
+}
+
 void SettingsWindowController::showWindow() {
+    placeOnFirstShowing();
     window_->show();
     window_->raise();
     window_->activateWindow();
 }
 
 void SettingsWindowController::orderFront() {
+    placeOnFirstShowing();
     window_->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window_->show();
     window_->raise();

@@ -21,11 +21,12 @@ namespace brelwick {
 class SettingsWindowController final : public QObject {
     Q_OBJECT
 public:
+    /// The size of every pane; the window adds its menu bar and toolbar.
     static constexpr int kWidth = 520;
     static constexpr int kHeight = 600;
 
-    /// Builds the window on the awake tab, centred; it is not shown. Without panes the tabs
-    /// show only their headers.
+    /// Builds the window on the awake tab; it is not shown. Without panes the tabs show only
+    /// their headers.
     explicit SettingsWindowController(std::optional<PaneServices> panes = std::nullopt,
                                       QObject* parent = nullptr);
     ~SettingsWindowController() override;
@@ -46,13 +47,15 @@ public:
     void select(Tab tab);
     /// The toolbar item's action: a known identifier selects its tab, any other does nothing.
     void pick(const QString& itemIdentifier);
-    /// Shows the window and gives it the keyboard.
+    /// Shows the window and gives it the keyboard; the first time centred on the screen with
+    /// the pointer.
     void showWindow();
     /// Shows the window without taking the keyboard from whoever has it.
     void orderFront();
 
 private:
     QWidget* buildPane(Tab tab);
+    void placeOnFirstShowing();
     void closed();
 
     std::optional<PaneServices> panes_;
@@ -60,6 +63,7 @@ private:
     QToolBar* toolbar_;
     QPointer<QWidget> pane_;
     Tab selected_ = Tab::awake;
+    bool placed_ = false;
 };
 
 } // namespace brelwick

@@ -11,6 +11,7 @@ const QDateTime kNow(QDate(2026, 12, 16), QTime(9, 0));
 TEST(AwakeTexts, DurationLabel) {
     const std::pair<int, const char*> cases[] = {
         {0, "무제한"}, {15, "15분"}, {59, "59분"}, {60, "1시간"}, {90, "1시간"}, {300, "5시간"},
+        {-5, "무제한"}, // below one minute keep-awake has no end
     };
     for (const auto& [minutes, text] : cases)
         EXPECT_EQ(AwakeState::durationLabel(minutes), QString::fromUtf8(text)) << minutes;

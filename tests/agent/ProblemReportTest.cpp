@@ -146,5 +146,23 @@ TEST_F(ReportFromAgent, AHugeLogWithBrokenBytesStillMakesAReport) {
     EXPECT_TRUE(body.contains(QStringLiteral("broken")));
 }
 
+TEST_F(ReportFromAgent, ALogThatIsALinkIsNeitherAttachedNorQuoted) {
+    const QString mine = QDir::homePath() + QStringLiteral("/diary.txt");
+    {
+        QFile f(mine);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("2026-12-16 10:00:00  a private line\n");
+    }
+    QDir().mkpath(Diag::dir());
+    QFile::remove(Diag::fileURL());
+    ASSERT_TRUE(QFile::link(mine, Diag::fileURL()));
+    Agent& a = launched();
+    a.reportProblem();
+    QFile::remove(Diag::fileURL());
+    ASSERT_EQ(mail.drafts.size(), 1);
+    EXPECT_TRUE(mail.drafts.first().attachment.isEmpty());
+    EXPECT_FALSE(mail.drafts.first().body.contains(QStringLiteral("private")));
+}
+
 } // namespace
 } // namespace brelwick

@@ -1,6 +1,9 @@
 #include "AgentFixture.h"
 #include "settings/SettingsWindowController.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,10 +92,78 @@ TEST_F(StatusMenuTest, OffShowsNoDurationCheckedWhateverWasChosen) {
     EXPECT_TRUE(menu.contains(QStringLiteral("  사용 안 함 [x]")));
 }
 
+TEST_F(StatusMenuTest, AnIdleTimeBelowOneMinuteShowsAsOff) {
+    prefs.setIdleMinutes(-5);
+    launched();
+    const QStringList menu = statusMenu();
+    EXPECT_TRUE(menu.contains(QStringLiteral("자리 비우면 잠긴 척"))) << menu.join('\n').toStdString();
+    EXPECT_TRUE(menu.contains(QStringLiteral("  사용 안 함 [x]")));
+    EXPECT_EQ(prefs.idleMinutes(), -5) << "showing is not storing";
+}
+
 TEST_F(StatusMenuTest, ShortcutsNamedByMoreThanOneCharacterShowNoKey) {
     prefs.setLockKey(Shortcut{96, Shortcut::cmdKey}); // F5
     launched();
     EXPECT_TRUE(statusMenu().contains(QStringLiteral("잠긴 척하기")));
+}
+
+// Arrows, return and tab are named by signs; the items carry the keys, which fire them.
+TEST_F(StatusMenuTest, ItemsOnArrowReturnAndTabFireOnThoseKeys) {
+    launched(false);
+    QMainWindow* window = agent->settings()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const std::pair<quint32, Qt::Key> cases[] = {
+        {36, Qt::Key_Return}, {48, Qt::Key_Tab},   {123, Qt::Key_Left},
+        {124, Qt::Key_Right}, {125, Qt::Key_Down}, {126, Qt::Key_Up},
+    };
+    for (const auto& [code, key] : cases) {
+        prefs.setAwakeKey(Shortcut{code, Shortcut::controlKey | Shortcut::optionKey});
+        agent->registerHotKeys();
+        const QKeySequence expected(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, key));
+        const QString shown = QStringLiteral(" <") +
+                              expected.toString(QKeySequence::PortableText) + QLatin1Char('>');
+        const QStringList menu = statusMenu();
+        EXPECT_TRUE(menu.filter(QStringLiteral("깨어 있기")).filter(shown).size() == 1)
+            << code << menu.join('\n').toStdString();
+        const bool before = awake.active();
+        QTest::keyClick(window, key, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_NE(awake.active(), before) << "the main menu's item did not fire on " << code;
+    }
+}
+
+// The edit commands go to the field with the keyboard in the settings window.
+TEST_F(StatusMenuTest, EditMenuActsOnTheFieldWithTheKeyboard) {
+    launched(false);
+    QMainWindow* window = agent->settings()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* field = new QLineEdit(agent->settings()->pane());
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(eventually([&] { return QApplication::focusWidget() == field; }));
+    QMenu* edit = nullptr;
+    for (QAction* top : window->menuBar()->actions())
+        if (top->text() == QStringLiteral("편집"))
+            edit = top->menu();
+    ASSERT_TRUE(edit);
+    const auto run = [&](const QString& title) {
+        for (QAction* a : edit->actions())
+            if (a->text() == title)
+                return a->trigger();
+        ADD_FAILURE() << "no item " << title.toStdString();
+    };
+    QGuiApplication::clipboard()->clear();
+    field->setText(QStringLiteral("잠긴 척"));
+    run(QStringLiteral("전체 선택"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("잠긴 척"));
+    run(QStringLiteral("복사하기"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("잠긴 척"));
+    run(QStringLiteral("오려두기"));
+    EXPECT_EQ(field->text(), QString());
+    run(QStringLiteral("붙여넣기"));
+    run(QStringLiteral("붙여넣기"));
+    EXPECT_EQ(field->text(), QStringLiteral("잠긴 척잠긴 척"));
+    run(QStringLiteral("실행 취소"));
+    EXPECT_EQ(field->text(), QStringLiteral("잠긴 척"));
 }
 
 TEST_F(StatusMenuTest, ItemsAct) {

@@ -1,4 +1,5 @@
 """The real binary from the outside: terminal modes, the single agent, SIGTERM."""
+import fcntl
 import os
 import pty
 import signal
@@ -72,7 +73,41 @@ class TerminalModes(unittest.TestCase):
         self.assertEqual((r.returncode, r.stdout), (1, "4자 이상 입력하세요\n"))
 
 
+def wait_until_held(path, seconds=20):
+    """Whether another process holds the flock on path within the time."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        try:
+            fd = os.open(path, os.O_RDWR)
+        except FileNotFoundError:
+            time.sleep(0.1)
+            continue
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            fcntl.flock(fd, fcntl.LOCK_UN)
+        except BlockingIOError:
+            return True
+        finally:
+            os.close(fd)
+        time.sleep(0.1)
+    return False
+
+
 class Agent(unittest.TestCase):
+    def test_second_start_without_a_session_bus_says_why_and_fails(self):
+        agent = subprocess.Popen([BIN], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(wait_until_held(os.path.join(DATA, "agent.lock")))
+            env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
+            second = subprocess.run([BIN, "agent"], capture_output=True, text=True, timeout=20,
+                                    stdin=subprocess.DEVNULL, env=env)
+            self.assertNotEqual(second.returncode, 0)
+            self.assertIn("세션 버스", second.stderr)
+            self.assertIsNone(agent.poll(), "the first agent keeps running")
+        finally:
+            agent.send_signal(signal.SIGTERM)
+            agent.wait(timeout=10)
+
     def test_second_start_exits_at_once_and_sigterm_ends_with_zero(self):
         agent = subprocess.Popen([BIN], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:

@@ -9,6 +9,8 @@
 #include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,20 +133,81 @@ TEST_F(DiagTest, ASpecialFileInTheLogsPlaceNeitherHangsNorIsWritten) {
     QFile::remove(Diag::fileURL());
 }
 
-TEST_F(DiagTest, ALinkedLogStaysALinkThroughTheCut) {
-    const QString real = QDir::homePath() + QStringLiteral("/dotfiles/brelwick.log");
-    QDir().mkpath(QFileInfo(real).path());
-    QFile::remove(real);
-    {
-        QFile f(real);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray(300001, 'a'));
+// What the log says about itself through Qt's logging while it is installed.
+class Said {
+public:
+    Said() { previous_ = qInstallMessageHandler(&Said::keep); }
+    ~Said() {
+        qInstallMessageHandler(previous_);
+        lines().clear();
     }
-    QDir().mkpath(Diag::dir());
-    ASSERT_TRUE(QFile::link(real, Diag::fileURL()));
-    Diag::log(QStringLiteral("cut"));
-    EXPECT_TRUE(QFileInfo(Diag::fileURL()).isSymLink());
-    EXPECT_EQ(QFileInfo(real).size(), 150000 + qsizetype(strlen("yyyy-MM-dd HH:mm:ss  cut\n")));
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+
+private:
+    static void keep(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (QLatin1String(context.category) == QLatin1String("brelwick.diag"))
+            lines() << message;
+    }
+    QtMessageHandler previous_;
+};
+
+TEST_F(DiagTest, ALinkInTheLogsPlaceIsNeverFollowedAndLoggingSaysOnceWhyItIsOff) {
+    const QString home = QDir::homePath();
+    // A user's file larger than the bound: a cut through the link would lose its start.
+    QByteArray large;
+    for (int i = 0; large.size() < 400000; ++i)
+        large += "2026-01-02 03:04:05  line " + QByteArray::number(i) + " of the user's notes\n";
+    const struct {
+        const char* what;
+        QString target;
+        std::optional<QByteArray> content; // none: the link points nowhere
+    } cases[] = {
+        {"a large file", home + QStringLiteral("/notes.txt"), large},
+        {"a small file", home + QStringLiteral("/small.txt"), QByteArray("mine\n")},
+        {"nothing", home + QStringLiteral("/nowhere.txt"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(c.target);
+        if (c.content) {
+            QFile f(c.target);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.content);
+        }
+        QFile::remove(Diag::fileURL());
+        Diag::log(QStringLiteral("working"));
+        ASSERT_TRUE(QFile::remove(Diag::fileURL()));
+        ASSERT_TRUE(QFile::link(c.target, Diag::fileURL()));
+        {
+            const Said said;
+            Diag::log(QStringLiteral("first"));
+            Diag::log(QStringLiteral("second"));
+            ASSERT_EQ(Said::lines().size(), 1) << c.what;
+            EXPECT_TRUE(Said::lines().first().contains(QStringLiteral("symbolic link")))
+                << Said::lines().first().toStdString();
+        }
+        EXPECT_EQ(QFileInfo(Diag::fileURL()).symLinkTarget(), c.target) << c.what;
+        if (c.content) {
+            QFile f(c.target);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(f.readAll() == *c.content) << c.what << ": the user's file changed";
+        } else {
+            EXPECT_FALSE(QFile::exists(c.target)) << "a file was made where the link points";
+        }
+        EXPECT_EQ(Diag::recent(40), QStringLiteral("(기록 없음)")) << c.what;
+    }
+
+    // A log of its own again: lines go in, and a new fault is said again.
+    QFile::remove(Diag::fileURL());
+    Diag::log(QStringLiteral("back"));
+    EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("  back")));
+    QFile::remove(Diag::fileURL());
+    ASSERT_TRUE(QFile::link(cases[1].target, Diag::fileURL()));
+    const Said said;
+    Diag::log(QStringLiteral("lost"));
+    EXPECT_EQ(Said::lines().size(), 1);
 }
 
 // Many processes at once while every call cuts: a Korean filler keeps the file over the

@@ -88,6 +88,27 @@ TEST_F(WallpaperMakerTest, AMonitorThatComesAndGoesCostsOneDecodeAtATime) {
     EXPECT_EQ(reports[2].batch, 6u);
 }
 
+// Batches of several pictures: the next batch starts only when every picture of the one
+// being made is in, never while some of it still decodes.
+TEST_F(WallpaperMakerTest, BatchesOfSeveralPicturesFollowOneAnother) {
+    WallpaperMaker maker;
+    std::vector<std::pair<quint64, int>> seen; // batch, decodes still running at its report
+    QObject::connect(&maker, &WallpaperMaker::made,
+                     [&](quint64 batch, const QList<qsizetype>&, const QList<QImage>&) {
+                         seen.emplace_back(batch, maker.running());
+                     });
+    const QList<LockLook::WallpaperSource> two{screen({1600, 1000}, wide),
+                                              screen({600, 600}, square)};
+    for (quint64 batch = 1; batch <= 4; ++batch) {
+        maker.make(batch, two);
+        EXPECT_EQ(maker.running(), 2) << batch;
+    }
+    ASSERT_TRUE(eventually([&] { return seen.size() == 4 && maker.running() == 0; }));
+    QTest::qWait(50);
+    const std::vector<std::pair<quint64, int>> expected{{1, 1}, {1, 0}, {4, 1}, {4, 0}};
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(WallpaperMakerTest, OneGoneWhileDecodingWaitsForItAndReportsNothing) {
     auto maker = std::make_unique<WallpaperMaker>();
     watch(*maker);

@@ -70,6 +70,11 @@ TEST_F(Autostart, ProgramPathsWithReservedCharactersStayOneArgument) {
         ASSERT_TRUE(item.enable(&error));
         EXPECT_EQ(QProcess::execute(QStringLiteral("desktop-file-validate"), {path}), 0)
             << c.program;
+        EXPECT_EQ(XdgAutostart::execArguments(
+                      QString::fromUtf8(readAll(path)).split(u'\n').filter(u"Exec=").value(0).mid(5)),
+                  (QStringList{program, QStringLiteral("agent"), QStringLiteral("--login-item")}))
+            << c.program;
+        EXPECT_TRUE(item.enabled()) << c.program << ": our own entry reads as ours";
     }
 }
 
@@ -79,14 +84,23 @@ TEST_F(Autostart, EntriesWrittenByOthersAreReadNotTrusted) {
         QByteArray text;
         bool starts;
     } cases[] = {
-        {"another program's Exec", "[Desktop Entry]\nType=Application\nExec=/other/bin\n", true},
-        {"hidden", "[Desktop Entry]\nExec=x\nHidden=true\n", false},
-        {"switched off in GNOME", "[Desktop Entry]\nExec=x\nX-GNOME-Autostart-enabled=false\n",
-         false},
-        {"hidden only in another group", "[Desktop Action x]\nHidden=true\n[Desktop Entry]\n",
+        {"ours", "[Desktop Entry]\nExec=/usr/bin/brelwick agent --login-item\n", true},
+        {"ours with nothing more", "[Desktop Entry]\nExec=/usr/bin/brelwick\n", true},
+        {"ours quoted, with a field code", "[Desktop Entry]\nExec=\"/usr/bin/brelwick\" agent %U\n",
          true},
-        {"not UTF-8", "[Desktop Entry]\nName=\xff\xfe\x80\nExec=\xc3\x28\n", true},
-        {"empty", "", true},
+        {"another program's Exec", "[Desktop Entry]\nType=Application\nExec=/other/bin\n", false},
+        {"a name that begins with ours", "[Desktop Entry]\nExec=/usr/bin/brelwick-helper\n", false},
+        {"ours in another mode", "[Desktop Entry]\nExec=/usr/bin/brelwick lock --dev 5\n", false},
+        {"no Exec", "[Desktop Entry]\nType=Application\n", false},
+        {"ours only in another group",
+         "[Desktop Action x]\nExec=/usr/bin/brelwick\n[Desktop Entry]\nExec=/other/bin\n", false},
+        {"hidden", "[Desktop Entry]\nExec=/usr/bin/brelwick\nHidden=true\n", false},
+        {"switched off in GNOME",
+         "[Desktop Entry]\nExec=/usr/bin/brelwick\nX-GNOME-Autostart-enabled=false\n", false},
+        {"hidden only in another group",
+         "[Desktop Action x]\nHidden=true\n[Desktop Entry]\nExec=/usr/bin/brelwick\n", true},
+        {"not UTF-8", "[Desktop Entry]\nName=\xff\xfe\x80\nExec=/usr/bin/brelwick agent\n", true},
+        {"empty", "", false},
     };
     XdgAutostart item(QStringLiteral("/usr/bin/brelwick"));
     for (const Case& c : cases) {
@@ -94,6 +108,27 @@ TEST_F(Autostart, EntriesWrittenByOthersAreReadNotTrusted) {
         EXPECT_EQ(item.enabled(), c.starts) << c.what;
         EXPECT_EQ(readAll(path), c.text) << c.what << ": reading changed the file";
     }
+}
+
+TEST_F(Autostart, AnEntryNamingThisProgramByAnotherPathIsOurs) {
+    test::TempDir bin;
+    const QString program = bin.file(QStringLiteral("brelwick-under-test"));
+    put(program, "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(QFile::link(program, bin.file(QStringLiteral("linked"))));
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + oldPath);
+    XdgAutostart item(program);
+    const std::pair<QByteArray, bool> cases[] = {
+        {"brelwick-under-test agent --login-item", true},
+        {bin.file(QStringLiteral("linked")).toUtf8() + " agent", true},
+        {"brelwick-not-here agent", false},
+    };
+    for (const auto& [exec, ours] : cases) {
+        put(path, "[Desktop Entry]\nExec=" + exec + "\n");
+        EXPECT_EQ(item.enabled(), ours) << exec.constData();
+    }
+    qputenv("PATH", oldPath);
 }
 
 TEST_F(Autostart, SpecialFilesCountAsOffAndAFailedChangeSaysSo) {

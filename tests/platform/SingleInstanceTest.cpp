@@ -51,7 +51,7 @@ TEST(SingleInstance, SecondClaimSeesTheFirstAndWakesIt) {
     LinuxSingleInstance second(dir, b.connection());
     EXPECT_EQ(second.claim(), Claim::HeldElsewhere);
     QSignalSpy opened(&first, &SingleInstance::openRequested);
-    second.postOpen();
+    EXPECT_TRUE(second.postOpen());
     EXPECT_TRUE(opened.wait(5000));
     EXPECT_EQ(opened.count(), 1);
 }
@@ -85,6 +85,7 @@ TEST(SingleInstance, EitherGuardAloneKeepsOneAgentAndNeitherRefusesToRun) {
     EXPECT_EQ(fileOnly.claim(), Claim::Held);
     LinuxSingleInstance fileOnlyAgain(usable, noBus());
     EXPECT_EQ(fileOnlyAgain.claim(), Claim::HeldElsewhere);
+    EXPECT_FALSE(fileOnlyAgain.postOpen()) << "the running agent cannot be told";
     for (const QString& broken : {unusable, lockIsAFolder}) {
         LinuxSingleInstance nothing(broken, noBus());
         EXPECT_EQ(nothing.claim(), Claim::Unguarded) << broken.toStdString();

@@ -100,5 +100,34 @@ TEST(X11Fill, AWindowThatIsGoneIsNotFilled) {
     EXPECT_FALSE(server.fillWith(id, halves()));
 }
 
+// A server without big requests takes at most 65,535 words a request; anything longer ends
+// the connection. Xvfb has big requests, so the limit is tried here as arithmetic.
+TEST(X11Fill, OneRequestNeverCarriesMoreThanTheServerTakes) {
+    constexpr std::size_t kSmall = 65535;   // without big requests
+    constexpr std::size_t kBig = 4194303;   // what Xvfb and Xorg offer with them
+    const struct {
+        std::size_t rowBytes;
+        bool packed;
+        std::size_t words;
+        int rows;
+    } cases[] = {
+        {1920 * 4, true, kSmall, 34},
+        {1920 * 4, false, kSmall, 1},
+        {65519 * 4, true, kSmall, 1}, // the widest picture such a server takes
+        {65520 * 4, true, kSmall, 0},
+        {65520 * 4, false, kSmall, 0},
+        {65535 * 4, true, kBig, 64},
+        {4, true, 17, 1},
+        {4, true, 16, 0},
+        {0, true, kSmall, 0},
+    };
+    for (const auto& c : cases) {
+        const int rows = x11RowsPerRequest(c.rowBytes, c.packed, c.words);
+        EXPECT_EQ(rows, c.rows) << c.rowBytes << " bytes a row, " << c.words << " words";
+        // PutImage's own fields take 24 bytes, a big request's length 4 more.
+        EXPECT_LE(std::size_t(rows) * c.rowBytes + 28, c.words * 4) << c.rowBytes;
+    }
+}
+
 } // namespace
 } // namespace brelwick

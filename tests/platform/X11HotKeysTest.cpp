@@ -68,11 +68,13 @@ TEST_F(X11HotKeys, EachModifierIsGrabbedAsItsKey) {
 
 TEST_F(X11HotKeys, NumLockAndCapsLockDoNotBreakTheShortcut) {
     ASSERT_EQ(keys.registerHotKey(1, kL, kCtrlOpt), 0);
-    for (const char* lock : {"Num_Lock", "Caps_Lock"}) {
-        xdotool({"key", QString::fromLatin1(lock)});
+    const QStringList locks[] = {{"Num_Lock"}, {"Caps_Lock"}, {"Num_Lock", "Caps_Lock"}};
+    for (const QStringList& on : locks) {
+        xdotool(QStringList{"key"} + on);
         xdotool({"key", "ctrl+alt+l"});
-        xdotool({"key", QString::fromLatin1(lock)}); // off again
-        ASSERT_TRUE(test::eventually([&] { return presses.size() == 1; })) << lock;
+        xdotool(QStringList{"key"} + on); // off again
+        ASSERT_TRUE(test::eventually([&] { return presses.size() == 1; }))
+            << on.join('+').toStdString();
         presses.clear();
     }
 }
@@ -114,8 +116,14 @@ TEST_F(X11HotKeys, UnregisteredCombinationsNoLongerFire) {
     xdotool({"key", "ctrl+alt+l"});
     QTest::qWait(100);
     EXPECT_TRUE(presses.isEmpty());
-    // And another client may now take them.
-    EXPECT_EQ(keys.registerHotKey(1, kL, kCtrlOpt), 0);
+    // Another client may now take every variant: none of ours is left with the server.
+    const quint16 base = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+    const quint16 lockVariants[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2,
+                                    XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK};
+    for (const quint16 locks : lockVariants) {
+        test::OtherXClient other;
+        EXPECT_TRUE(other.grab('l', base | locks)) << "still grabbed with locks " << locks;
+    }
 }
 
 } // namespace

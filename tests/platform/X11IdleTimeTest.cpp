@@ -1,8 +1,12 @@
 #include "platform/linux/X11IdleTime.h"
 
+#include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
 
 namespace brelwick {
 namespace {
@@ -21,6 +25,27 @@ TEST(X11Idle, InputResetsTheIdleTime) {
     EXPECT_LT(*fresh, 1.0);
     QThread::msleep(1200);
     EXPECT_GE(idle.secondsSinceLastInput().value_or(0), 1.0);
+}
+
+// The server counts in milliseconds; the reading keeps them, not whole seconds.
+TEST(X11Idle, TheReadingKeepsTheMilliseconds) {
+    const X11IdleTime idle;
+    Display* display = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->display();
+    auto serverMilliseconds = [display] {
+        XScreenSaverInfo info{};
+        EXPECT_TRUE(XScreenSaverQueryInfo(display, DefaultRootWindow(display), &info));
+        return info.idle;
+    };
+    xdotool({"mousemove", "30", "30"});
+    QThread::msleep(1300);
+    const unsigned long before = serverMilliseconds();
+    const std::optional<double> reading = idle.secondsSinceLastInput();
+    const unsigned long after = serverMilliseconds();
+    ASSERT_TRUE(reading.has_value());
+    // Between the server's own figures around it, which a reading in whole seconds misses
+    // unless the first falls on a whole second.
+    EXPECT_GE(*reading, double(before) / 1000.0) << before;
+    EXPECT_LE(*reading, double(after) / 1000.0) << after;
 }
 
 } // namespace

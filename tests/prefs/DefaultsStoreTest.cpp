@@ -79,7 +79,10 @@ TEST_F(DefaultsStoreTest, IntegerAndBooleanReadingsConvertLikeTheDefaultsStore) 
         "s2": "2", "sneg": " -12abc", "splus": "+007", "sten": "ten", "sempty": "",
         "sYES": "YES", "syes": "yes", "strue": "true", "sT": "T", "sNO": "NO",
         "sfalse": "false", "s0": "0", "s00": "00", "s10": "10",
-        "sover": "99999999999999999999", "data": {"$data": "AQI="},
+        "sover": "99999999999999999999", "smax": "9223372036854775807",
+        "smax1": "9223372036854775808", "snegmax": "-9223372036854775807",
+        "smin": "-9223372036854775808", "smin1": "-9223372036854775809",
+        "nmax": 9223372036854775807, "nmax1": 9223372036854775808, "data": {"$data": "AQI="},
         "array": [1], "null": null, "object": {"a": 1}})");
     const DefaultsStore d(folder());
     constexpr qint64 max = std::numeric_limits<qint64>::max();
@@ -96,6 +99,9 @@ TEST_F(DefaultsStoreTest, IntegerAndBooleanReadingsConvertLikeTheDefaultsStore) 
         {"syes", 0, true},    {"strue", 0, true},   {"sT", 0, true},      {"sNO", 0, false},
         {"sfalse", 0, false}, {"s0", 0, false},     {"s00", 0, false},    {"s10", 10, true},
         {"sover", max, true}, {"data", 0, false},   {"array", 0, false},  {"null", 0, false},
+        // The overflow guard at its edge: the largest number is read, the next one saturates.
+        {"smax", max, true},  {"smax1", max, true},  {"snegmax", -max, true}, {"smin", min, true},
+        {"smin1", min, true}, {"nmax", max, true},   {"nmax1", max, true},
         {"object", 0, false}, {"absent", 0, false},
     };
     for (const auto& c : cases) {

@@ -124,9 +124,8 @@ TEST_F(Panes, ShowingAPaneWritesNothing) {
         auto a = show<AwakePane>();
         auto l = show<LockPane>();
         QCoreApplication::processEvents();
-        // Values outside the choices select nothing rather than something else.
+        // A valid value outside the choices selects nothing rather than something else.
         EXPECT_EQ(l->idlePicker()->currentIndex(), -1);
-        EXPECT_EQ(l->cornerPicker()->currentIndex(), -1);
     }
     EXPECT_TRUE(changes.isEmpty());
     file.seek(0);
@@ -211,12 +210,48 @@ TEST_F(Panes, ClickActionPickerStoresItsRawValues) {
     EXPECT_EQ(box->currentText(), QStringLiteral("깨어 있기 켜기/끄기"));
 }
 
+// Stored values outside a setting's range act as off (or as the menu); so they show.
+TEST_F(Panes, ValuesOutOfRangeShowWhatTheProgramDoes) {
+    auto awakePane = show<AwakePane>();
+    auto lockPane = show<LockPane>();
+    QComboBox* click = row<QComboBox>(awakePane.get(), "메뉴바 아이콘 왼쪽 클릭");
+    const struct {
+        void (Prefs::*set)(int);
+        int stored;
+        QComboBox* box;
+        const char* shown;
+    } cases[] = {
+        {&Prefs::setIdleMinutes, -5, lockPane->idlePicker(), "사용 안 함"},
+        {&Prefs::setIdleMinutes, 5, lockPane->idlePicker(), "5분 동안 입력 없으면"},
+        {&Prefs::setHotCorner, 9, lockPane->cornerPicker(), "사용 안 함"},
+        {&Prefs::setHotCorner, -1, lockPane->cornerPicker(), "사용 안 함"},
+        {&Prefs::setHotCorner, 3, lockPane->cornerPicker(), "왼쪽 아래"},
+        {&Prefs::setClickAction, 7, click, "메뉴 열기"},
+        {&Prefs::setClickAction, -3, click, "메뉴 열기"},
+        {&Prefs::setClickAction, 1, click, "잠긴 척하기"},
+    };
+    for (const auto& c : cases) {
+        (prefs.*c.set)(c.stored);
+        EXPECT_EQ(c.box->currentText(), QString::fromUtf8(c.shown)) << c.stored;
+    }
+    // Showing is not storing: a new pane reads the odd values and leaves them as they are.
+    prefs.setIdleMinutes(-5);
+    prefs.setAwakeMinutes(-5);
+    auto again = show<LockPane>();
+    auto awakeAgain = show<AwakePane>();
+    EXPECT_EQ(again->idlePicker()->currentText(), QStringLiteral("사용 안 함"));
+    EXPECT_EQ(awakeAgain->durationLabel()->text(), QStringLiteral("무제한"));
+    EXPECT_EQ(reread().idleMinutes(), -5);
+    EXPECT_EQ(reread().clickAction(), 1);
+    EXPECT_EQ(reread().awakeMinutes(), -5);
+}
+
 TEST_F(Panes, DurationSliderReadsAndWritesTheScale) {
     // Reading: stored minutes -> slider position, label.
     const std::tuple<int, int, const char*> reading[] = {
         {15, 0, "15분"},   {30, 1, "30분"},   {60, 2, "1시간"},  {120, 3, "2시간"},
         {180, 4, "3시간"}, {300, 5, "5시간"}, {480, 6, "8시간"}, {0, 7, "무제한"},
-        {45, 7, "45분"},   {90, 7, "1시간"},  {-5, 7, "-5분"},   {100000, 7, "1666시간"},
+        {45, 7, "45분"},   {90, 7, "1시간"},  {-5, 7, "무제한"}, {100000, 7, "1666시간"},
     };
     auto pane = show<AwakePane>();
     for (const auto& [minutes, position, label] : reading) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@ QString headerTitle(const SettingsWindowController& c) {
 TEST(SettingsWindow, OpensOnTheAwakeTabAtItsSize) {
     SettingsWindowController c;
     EXPECT_EQ(c.window()->windowTitle(), QStringLiteral("brelwick"));
-    EXPECT_EQ(c.window()->size(), QSize(520, 600));
     EXPECT_FALSE(c.window()->isVisible());
     EXPECT_EQ(c.selected(), Tab::awake);
     EXPECT_TRUE(c.toolbarItem(Tab::awake)->isChecked());
@@ -31,6 +31,23 @@ TEST(SettingsWindow, OpensOnTheAwakeTabAtItsSize) {
     }
     EXPECT_EQ(labels, (QStringList{QStringLiteral("일반"), QStringLiteral("깨어 있기"),
                                    QStringLiteral("잠긴 척")}));
+}
+
+// The pane has the size; the menu bar the agent installs and the toolbar come on top.
+TEST(SettingsWindow, EveryPaneHasItsSizeBelowTheMenuBarAndToolbar) {
+    SettingsWindowController c;
+    c.window()->menuBar()->addMenu(QStringLiteral("brelwick"))->addAction(QStringLiteral("x"));
+    c.showWindow();
+    for (const Tab tab : {Tab::awake, Tab::general, Tab::lock}) {
+        c.select(tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(c.pane()->size(), QSize(520, 600)) << rawValue(tab).toStdString();
+        EXPECT_EQ(c.window()->width(), 520);
+        EXPECT_EQ(c.window()->height(),
+                  600 + c.window()->menuBar()->height() + c.toolbar()->height());
+        EXPECT_EQ(c.pane()->mapTo(c.window(), QPoint(0, 0)).y(),
+                  c.window()->menuBar()->height() + c.toolbar()->height());
+    }
 }
 
 TEST(SettingsWindow, TabsSwapThePaneAndKeepTheFrame) {

@@ -80,12 +80,12 @@ SingleInstance::Claim LinuxSingleInstance::claim() {
     return Claim::Unguarded;
 }
 
-void LinuxSingleInstance::postOpen() {
-    if (!bus_.isConnected())
-        return;
-    bus_.send(QDBusMessage::createSignal(kPath, kInterface, kMember));
-    // send() only queues; make sure the bytes leave before the process exits.
-    bus_.call(busCall(QStringLiteral("GetId")), QDBus::Block, 250);
+bool LinuxSingleInstance::postOpen() {
+    if (!bus_.isConnected() || !bus_.send(QDBusMessage::createSignal(kPath, kInterface, kMember)))
+        return false;
+    // send() only queues; the bus's answer to a later call means the signal reached it.
+    return bus_.call(busCall(QStringLiteral("GetId")), QDBus::Block, 250).type() ==
+           QDBusMessage::ReplyMessage;
 }
 
 bool LinuxSingleInstance::listen() {

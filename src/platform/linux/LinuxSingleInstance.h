@@ -18,7 +18,7 @@ public:
     explicit LinuxSingleInstance(QString dir, QObject* parent = nullptr);
     LinuxSingleInstance(QString dir, QDBusConnection bus, QObject* parent = nullptr);
     Claim claim() override;
-    void postOpen() override;
+    bool postOpen() override;
     bool listen() override;
 
 private Q_SLOTS:

@@ -39,11 +39,6 @@ bool takesRgb32(const xcb_setup_t* setup, xcb_visualid_t visual, quint8 depth) {
     return false;
 }
 
-// How many bytes of pixels one request may carry.
-std::size_t requestRoom(xcb_connection_t* c) {
-    const std::size_t words = xcb_get_maximum_request_length(c);
-    return words > 16 ? words * 4 - 64 : 0;
-}
 
 // picture as a new pixmap of depth for drawable's screen, in bands as large as one request
 // may be; a row at a time when its rows are not packed (a crop of a wider picture).
@@ -55,9 +50,8 @@ xcb_pixmap_t upload(xcb_connection_t* c, xcb_drawable_t drawable, quint8 depth,
     const xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, pixmap, 0, nullptr);
     const std::size_t row = std::size_t(picture.width()) * 4;
-    const std::size_t room = requestRoom(c);
     const bool packed = std::size_t(picture.bytesPerLine()) == row;
-    const int band = packed ? int(qBound<std::size_t>(1, room / row, std::size_t(INT_MAX))) : 1;
+    const int band = x11RowsPerRequest(row, packed, xcb_get_maximum_request_length(c));
     for (int y = 0; y < picture.height(); y += band) {
         const int rows = qMin(band, picture.height() - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, quint16(picture.width()),
@@ -73,6 +67,15 @@ QRect rectOf(const xcb_get_geometry_reply_t& g) {
 }
 
 } // namespace
+
+int x11RowsPerRequest(std::size_t rowBytes, bool packed, std::size_t maxRequestWords) {
+    // The request's own fields (24 bytes, 28 with a big request's length) and room to spare.
+    constexpr std::size_t kHeader = 64;
+    const std::size_t room = maxRequestWords > kHeader / 4 ? maxRequestWords * 4 - kHeader : 0;
+    if (rowBytes == 0 || rowBytes > room)
+        return 0;
+    return packed ? int(qMin<std::size_t>(room / rowBytes, INT_MAX)) : 1;
+}
 
 X11ObscuredWindows::X11ObscuredWindows() : x_(X11Connection::get()) {
     if (!x_)
@@ -269,7 +272,8 @@ bool X11ObscuredWindows::fillWith(quint64 windowId, const QImage& picture) {
     const auto a = owned(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
     // A request longer than the server takes would end the connection, Qt's own.
     if (!g || !a || picture.width() > 0xffff || picture.height() > 0xffff ||
-        std::size_t(picture.width()) * 4 > requestRoom(c) ||
+        x11RowsPerRequest(std::size_t(picture.width()) * 4, true,
+                          xcb_get_maximum_request_length(c)) == 0 ||
         !takesRgb32(xcb_get_setup(c), a->visual, g->depth))
         return false;
 

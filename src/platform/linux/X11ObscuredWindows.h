@@ -5,6 +5,7 @@
 #include <QList>
 #include <QSet>
 
+#include <cstddef>
 #include <optional>
 
 #include <xcb/xcb.h>
@@ -12,6 +13,11 @@
 namespace brelwick {
 
 class X11Connection;
+
+/// Rows of a picture, rowBytes each, that one PutImage request may carry on a server that
+/// takes requests of at most maxRequestWords four-byte words: as many as fit when the rows
+/// lie one after another in memory (packed), else one; 0 when not even one row fits.
+int x11RowsPerRequest(std::size_t rowBytes, bool packed, std::size_t maxRequestWords);
 
 /// The server's own events about our windows (visibility, unmapping, configuration, grabs
 /// broken), and the stacking order of the root's children.

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <utility>
 
 namespace brelwick {
 
@@ -66,8 +69,86 @@ QByteArray XdgAutostart::entry() const {
         .toUtf8();
 }
 
-bool XdgAutostart::entryStarts(const QByteArray& text) {
+QStringList XdgAutostart::execArguments(const QString& value) {
+    QString unescaped;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != u'\\' || i + 1 == value.size()) {
+            unescaped += value[i];
+            continue;
+        }
+        const QChar next = value[++i];
+        if (next == u's')
+            unescaped += u' ';
+        else if (next == u'n')
+            unescaped += u'\n';
+        else if (next == u't')
+            unescaped += u'\t';
+        else if (next == u'r')
+            unescaped += u'\r';
+        else if (next == u'\\')
+            unescaped += u'\\';
+        else
+            unescaped += QString(u'\\') + next; // not a string escape: left to the quoting
+    }
+    QStringList arguments;
+    QString current;
+    bool inArgument = false, quoted = false;
+    for (qsizetype i = 0; i < unescaped.size(); ++i) {
+        const QChar c = unescaped[i];
+        if (quoted) {
+            if (c == u'"')
+                quoted = false;
+            else if (c == u'\\' && i + 1 < unescaped.size())
+                current += unescaped[++i];
+            else
+                current += c;
+        } else if (c == u' ' || c == u'\t' || c == u'\n') {
+            if (inArgument)
+                arguments << std::exchange(current, QString());
+            inArgument = false;
+        } else {
+            inArgument = true;
+            if (c == u'"')
+                quoted = true;
+            else
+                current += c;
+        }
+    }
+    if (inArgument)
+        arguments << current;
+    QStringList result;
+    for (QString& argument : arguments) {
+        if (argument.size() == 2 && argument[0] == u'%' && argument[1] != u'%')
+            continue; // a field code the session fills in
+        result << argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    }
+    return result;
+}
+
+namespace {
+
+// The same file, however each path names it; a bare name is looked up as the session would.
+bool sameProgram(const QString& named, const QString& program) {
+    if (named == program)
+        return true;
+    const QString path = named.contains(u'/') ? named : QStandardPaths::findExecutable(named);
+    const QString a = QFileInfo(path).canonicalFilePath();
+    return !a.isEmpty() && a == QFileInfo(program).canonicalFilePath();
+}
+
+// The agent is the mode without a word, with "agent", or with the other platform's -psn.
+bool startsAgent(const QStringList& arguments, const QString& program) {
+    if (arguments.isEmpty() || !sameProgram(arguments.first(), program))
+        return false;
+    const QString mode = arguments.value(1);
+    return mode.isEmpty() || mode == QStringLiteral("agent") || mode.startsWith(QStringLiteral("-psn"));
+}
+
+} // namespace
+
+bool XdgAutostart::entryStarts(const QByteArray& text, const QString& program) {
     bool inMain = false;
+    bool ours = false;
     for (const QByteArray& raw : text.split('\n')) {
         const QByteArray line = raw.trimmed();
         if (line.startsWith('[')) {
@@ -85,13 +166,15 @@ bool XdgAutostart::entryStarts(const QByteArray& text) {
             return false;
         if (key == "X-GNOME-Autostart-enabled" && !isTrue(value))
             return false;
+        if (key == "Exec")
+            ours = startsAgent(execArguments(QString::fromUtf8(value)), program);
     }
-    return true;
+    return ours;
 }
 
 bool XdgAutostart::enabled() const {
     const RegularFile file = RegularFile::read(entryPath(), kEntryCap);
-    return file.status == RegularFile::Status::Read && entryStarts(file.bytes);
+    return file.status == RegularFile::Status::Read && entryStarts(file.bytes, program_);
 }
 
 bool XdgAutostart::enable(QString* error) {

@@ -3,6 +3,7 @@
 #include "platform/LoginItems.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 namespace brelwick {
 
@@ -23,8 +24,12 @@ public:
     QByteArray entry() const;
     /// One argument of an Exec line, quoted and escaped as desktop entries need.
     static QString execArgument(const QString& argument);
-    /// Whether the text of an entry (any encoding) lets the session start it.
-    static bool entryStarts(const QByteArray& text);
+    /// The arguments an Exec value stands for: the string's escapes undone, then quoting;
+    /// field codes such as %U dropped, "%%" a percent sign.
+    static QStringList execArguments(const QString& value);
+    /// Whether the text of an entry (any encoding) lets the session start it, and what it
+    /// starts is the agent of program.
+    static bool entryStarts(const QByteArray& text, const QString& program);
 
 private:
     QString program_;
