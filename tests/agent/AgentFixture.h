@@ -69,7 +69,8 @@ protected:
             prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts, sounds, notes,
             links, entry, idle, pointer, hotKeys, loginItems, mail, trays,
             QUrl(QStringLiteral("https://brelwick.example")),
-            QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder});
+            QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder,
+            desktopShortcuts});
         return *agent;
     }
 
@@ -125,6 +126,7 @@ protected:
     FakeLoginItems loginItems;
     FakeMailCompose mail;
     FakeTrayHosts trays;
+    FakeDesktopShortcuts desktopShortcuts;
     ShortcutRecorderModel lockRecorder{prefs, sounds, registerThroughAgent};
     ShortcutRecorderModel awakeRecorder{prefs, sounds, registerThroughAgent};
     std::unique_ptr<Agent> agent;
