@@ -37,12 +37,13 @@ TEST_F(ShortcutApply, RefusalsAndAcceptances) {
         bool lock;
         Shortcut candidate;
         const char* alert; // empty: taken
+        bool reserved = false; // alert is the label of a reserved combination
     };
     // The desktop keeps these for itself; the applications' common ones always count.
     desktopShortcuts.list = {{37, kCmd, DesktopAction::Lock},
                              {48, kOpt, DesktopAction::SwitchWindows},
                              {17, kCtrl | kOpt, DesktopAction::Terminal},
-                             {49, kCtrl, DesktopAction::InputSource}};
+                             {3, kCtrl, DesktopAction::RunDialog}};
     const QString taken = QStringLiteral("데스크톱이 쓰는 단축키예요 | %1 은(는) %2에 쓰여요. 다른 "
                                          "조합을 눌러 주세요.");
     const Case cases[] = {
@@ -53,14 +54,15 @@ TEST_F(ShortcutApply, RefusalsAndAcceptances) {
          "단축키가 겹쳐요 | Ctrl+Super+K 은(는) 이미 깨어 있기 단축키예요. 다른 조합을 눌러 "
          "주세요."},
         {false, Shortcut{37, kCtrl | kOpt | kShift}, ""},
-        {true, Shortcut{37, kCmd}, "Super+L|데스크톱 화면 잠금(Super+L)"},
-        {false, Shortcut{48, kOpt}, "Alt+Tab|창 전환(Alt+Tab)"},
-        {true, Shortcut{17, kCtrl | kOpt}, "Ctrl+Alt+T|터미널(Ctrl+Alt+T)"},
-        {true, Shortcut{12, kCtrl}, "Ctrl+Q|앱 종료(Ctrl+Q)"},
-        {true, Shortcut{15, kCtrl}, "Ctrl+R|새로고침(Ctrl+R)"},
-        {true, Shortcut{103, 0}, "F11|전체화면(F11)"},
+        {true, Shortcut{37, kCmd}, "데스크톱 화면 잠금(Super+L)", true},
+        {false, Shortcut{48, kOpt}, "창 전환(Alt+Tab)", true},
+        {true, Shortcut{17, kCtrl | kOpt}, "터미널(Ctrl+Alt+T)", true},
+        {true, Shortcut{12, kCtrl}, "앱 종료(Ctrl+Q)", true},
+        {true, Shortcut{15, kCtrl}, "새로고침(Ctrl+R)", true},
+        {true, Shortcut{103, 0}, "전체화면(F11)", true},
+        {true, Shortcut{49, kCtrl}, "입력 소스 전환(Ctrl+Space)", true},
         // A combination both know is named by the desktop, which takes it first.
-        {true, Shortcut{49, kCtrl}, "Ctrl+Space|입력 소스 전환(Ctrl+Space)"},
+        {true, Shortcut{3, kCtrl}, "실행 창(Ctrl+F)", true},
         {true, Shortcut{12, kOpt | kCmd}, ""},
         {true, Shortcut{12, kCmd}, ""},
         {true, Shortcut{96, 0}, ""},
@@ -74,9 +76,9 @@ TEST_F(ShortcutApply, RefusalsAndAcceptances) {
         sounds.played.clear();
         agent->applyShortcut(c.candidate, c.lock);
         if (*c.alert) {
-            const QStringList reserved = QString::fromUtf8(c.alert).split(u'|');
-            const QString alert = reserved.size() == 2 ? taken.arg(reserved[0], reserved[1])
-                                                       : reserved[0];
+            const QString alert = c.reserved
+                                      ? taken.arg(c.candidate.text(), QString::fromUtf8(c.alert))
+                                      : QString::fromUtf8(c.alert);
             EXPECT_EQ(alerts.shown, QStringList{alert});
             EXPECT_EQ(sounds.played, QStringList{"beep"});
             EXPECT_EQ(prefs.lockKey(), lockBefore);
