@@ -109,8 +109,7 @@ QString LockView::placeholder(bool macStyle) {
 
 QString LockView::initialHint(const LockViewLook& look) {
     if (look.macStyle)
-        return look.touchIDUsable ? QStringLiteral("지문 또는 암호 입력")
-                                  : LockPrompt::prompt();
+        return look.touchIDUsable ? QStringLiteral("지문 또는 암호 입력") : LockPrompt::prompt();
     return look.touchIDUsable ? QStringLiteral("화면을 누르면 지문으로 풀 수 있어요")
                               : QStringLiteral("brelwick 암호를 입력하세요");
 }

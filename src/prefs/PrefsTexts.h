@@ -30,28 +30,50 @@ inline QString reservedLabel(const QString& name, const QString& keys) {
 /// What a desktop's own combination does, as the user knows it.
 inline QString actionName(DesktopAction action) {
     switch (action) {
-    case DesktopAction::Lock: return QStringLiteral("데스크톱 화면 잠금");
-    case DesktopAction::Logout: return QStringLiteral("로그아웃");
-    case DesktopAction::Terminal: return QStringLiteral("터미널");
-    case DesktopAction::RunDialog: return QStringLiteral("실행 창");
-    case DesktopAction::AppMenu: return QStringLiteral("앱 목록");
-    case DesktopAction::Overview: return QStringLiteral("현재 활동");
-    case DesktopAction::SwitchApps: return QStringLiteral("앱 전환");
-    case DesktopAction::SwitchWindows: return QStringLiteral("창 전환");
-    case DesktopAction::InputSource: return QStringLiteral("입력 소스 전환");
-    case DesktopAction::Screenshot: return QStringLiteral("화면 캡처");
-    case DesktopAction::ScreenRecording: return QStringLiteral("화면 녹화");
-    case DesktopAction::Workspace: return QStringLiteral("작업 공간 전환");
-    case DesktopAction::MoveToWorkspace: return QStringLiteral("창을 다른 작업 공간으로");
-    case DesktopAction::ShowDesktop: return QStringLiteral("바탕 화면 보기");
-    case DesktopAction::CloseWindow: return QStringLiteral("창 닫기");
-    case DesktopAction::Minimize: return QStringLiteral("최소화");
-    case DesktopAction::Maximize: return QStringLiteral("최대화");
-    case DesktopAction::Fullscreen: return QStringLiteral("전체화면");
-    case DesktopAction::WindowMenu: return QStringLiteral("창 메뉴");
-    case DesktopAction::Launcher: return QStringLiteral("고정된 앱 열기");
-    case DesktopAction::FileManager: return QStringLiteral("파일 관리자");
-    case DesktopAction::Notifications: return QStringLiteral("알림 목록");
+    case DesktopAction::Lock:
+        return QStringLiteral("데스크톱 화면 잠금");
+    case DesktopAction::Logout:
+        return QStringLiteral("로그아웃");
+    case DesktopAction::Terminal:
+        return QStringLiteral("터미널");
+    case DesktopAction::RunDialog:
+        return QStringLiteral("실행 창");
+    case DesktopAction::AppMenu:
+        return QStringLiteral("앱 목록");
+    case DesktopAction::Overview:
+        return QStringLiteral("현재 활동");
+    case DesktopAction::SwitchApps:
+        return QStringLiteral("앱 전환");
+    case DesktopAction::SwitchWindows:
+        return QStringLiteral("창 전환");
+    case DesktopAction::InputSource:
+        return QStringLiteral("입력 소스 전환");
+    case DesktopAction::Screenshot:
+        return QStringLiteral("화면 캡처");
+    case DesktopAction::ScreenRecording:
+        return QStringLiteral("화면 녹화");
+    case DesktopAction::Workspace:
+        return QStringLiteral("작업 공간 전환");
+    case DesktopAction::MoveToWorkspace:
+        return QStringLiteral("창을 다른 작업 공간으로");
+    case DesktopAction::ShowDesktop:
+        return QStringLiteral("바탕 화면 보기");
+    case DesktopAction::CloseWindow:
+        return QStringLiteral("창 닫기");
+    case DesktopAction::Minimize:
+        return QStringLiteral("최소화");
+    case DesktopAction::Maximize:
+        return QStringLiteral("최대화");
+    case DesktopAction::Fullscreen:
+        return QStringLiteral("전체화면");
+    case DesktopAction::WindowMenu:
+        return QStringLiteral("창 메뉴");
+    case DesktopAction::Launcher:
+        return QStringLiteral("고정된 앱 열기");
+    case DesktopAction::FileManager:
+        return QStringLiteral("파일 관리자");
+    case DesktopAction::Notifications:
+        return QStringLiteral("알림 목록");
     }
     return {};
 }

@@ -101,9 +101,10 @@ TEST_F(KeepAwakeTest, TickEndsATimedKeepAwake) {
     clock.advance(1);
     agent->tick();
     EXPECT_FALSE(awake.active());
-    EXPECT_EQ(notes.posted.last(),
-              QStringLiteral("깨어 있기가 끝났어요 | 정한 시간이 지나 이제 컴퓨터가 평소처럼 잠들 수 "
-                             "있어요."));
+    EXPECT_EQ(
+        notes.posted.last(),
+        QStringLiteral("깨어 있기가 끝났어요 | 정한 시간이 지나 이제 컴퓨터가 평소처럼 잠들 수 "
+                       "있어요."));
     EXPECT_EQ(notes.posted.size(), 2);
     EXPECT_EQ(agent->statusIcon()->toolTip(), QStringLiteral("brelwick"));
 }

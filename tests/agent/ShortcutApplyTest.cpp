@@ -110,9 +110,10 @@ TEST_F(ShortcutApply, ClearingAlwaysSucceeds) {
 TEST_F(ShortcutApply, ACombinationHeldElsewhereIsRefusedAndTheOldOneComesBack) {
     hotKeys.refuse[11] = GlobalHotKeys::kTaken; // B
     agent->applyShortcut(Shortcut{11, kCtrl | kOpt}, true);
-    EXPECT_EQ(alerts.shown,
-              QStringList{"다른 앱이 쓰는 단축키예요 | Ctrl+Alt+B 은(는) 다른 앱(예: 창 정리 앱)이 먼저 "
-                          "쓰고 있어서 잠긴 척하기에 쓸 수 없어요. 다른 조합을 눌러 주세요."});
+    EXPECT_EQ(
+        alerts.shown,
+        QStringList{"다른 앱이 쓰는 단축키예요 | Ctrl+Alt+B 은(는) 다른 앱(예: 창 정리 앱)이 먼저 "
+                    "쓰고 있어서 잠긴 척하기에 쓸 수 없어요. 다른 조합을 눌러 주세요."});
     EXPECT_EQ(sounds.played, QStringList{"beep"});
     EXPECT_EQ(prefs.lockKey(), kCtrlOptL);
     DefaultsStore fresh(dir.path());
@@ -133,7 +134,8 @@ TEST_F(ShortcutApply, TheAlertIsASheetOnTheSettingsWindowWhileItShows) {
     QMainWindow* window = agent->settings()->window();
     agent->applyShortcut(Shortcut{12, kCtrl}, true);
     ASSERT_EQ(alerts.sheetWindows, QList<QWidget*>{window});
-    EXPECT_TRUE(alerts.shown.first().startsWith(QStringLiteral("sheet: 데스크톱이 쓰는 단축키예요")));
+    EXPECT_TRUE(
+        alerts.shown.first().startsWith(QStringLiteral("sheet: 데스크톱이 쓰는 단축키예요")));
 
     window->close();
     alerts.shown.clear();

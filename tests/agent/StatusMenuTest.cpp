@@ -119,7 +119,8 @@ TEST_F(StatusMenuTest, TheTrayMenuWritesKeysAsEveryOtherPlaceDoes) {
 }
 
 TEST(KeyTextMenuKeys, KeysNoShortcutIsRecordedWithKeepQtsNameAmongOurModifiers) {
-    EXPECT_EQ(KeyTextMenu::keyText(Qt::META | Qt::CTRL | Qt::Key_L), QStringLiteral("Ctrl+Super+L"));
+    EXPECT_EQ(KeyTextMenu::keyText(Qt::META | Qt::CTRL | Qt::Key_L),
+              QStringLiteral("Ctrl+Super+L"));
     EXPECT_EQ(KeyTextMenu::keyText(Qt::CTRL | Qt::Key_Return), QStringLiteral("Ctrl+Return"));
     EXPECT_EQ(KeyTextMenu::keyText(Qt::ALT | Qt::Key_Home), QStringLiteral("Alt+Home"));
     EXPECT_EQ(KeyTextMenu::keyText(Qt::SHIFT | Qt::Key_Print), QStringLiteral("Shift+Print"));

@@ -22,8 +22,8 @@ namespace {
 using test::TempDir;
 
 QString fixture(const char* name) {
-    return qEnvironmentVariable("BRELWICK_SOURCE_DIR") + QStringLiteral("/tests/platform/fixtures/") +
-           QLatin1String(name);
+    return qEnvironmentVariable("BRELWICK_SOURCE_DIR") +
+           QStringLiteral("/tests/platform/fixtures/") + QLatin1String(name);
 }
 
 /// Each combination as the refusal names it: "터미널(Ctrl+Alt+T)".
@@ -49,8 +49,11 @@ protected:
     QList<DesktopShortcut> read(const char* desktop, QStringList configDirs = {}) {
         if (configDirs.isEmpty())
             configDirs << dir.file(QStringLiteral("none"));
-        return LinuxDesktopShortcuts({QString::fromUtf8(desktop), home(), configDirs,
-                                      dir.file(QStringLiteral("no-schemas")), {}})
+        return LinuxDesktopShortcuts({QString::fromUtf8(desktop),
+                                      home(),
+                                      configDirs,
+                                      dir.file(QStringLiteral("no-schemas")),
+                                      {}})
             .shortcuts();
     }
     QString home() const { return dir.file(QStringLiteral("config")); }
@@ -156,7 +159,9 @@ protected:
     }
     QList<DesktopShortcut> read(const QByteArray& keyfile) {
         dir.write(QStringLiteral("keyfile"), keyfile);
-        return LinuxDesktopShortcuts({QStringLiteral("ubuntu:GNOME"), dir.path(), {dir.path()},
+        return LinuxDesktopShortcuts({QStringLiteral("ubuntu:GNOME"),
+                                      dir.path(),
+                                      {dir.path()},
                                       dir.file(QStringLiteral("schemas")),
                                       dir.file(QStringLiteral("keyfile"))})
             .shortcuts();

@@ -136,11 +136,12 @@ TEST_F(Panes, ShowingAPaneWritesNothing) {
 TEST_F(Panes, AwakePaneTextsAsWritten) {
     auto pane = show<AwakePane>();
     EXPECT_EQ(headers(pane.get()), (QStringList{"깨어 있기 (잠자기 방지)", "트리거", "알림"}));
-    EXPECT_EQ(secondaryTexts(pane.get()),
-              (QStringList{"켜 두면 컴퓨터가 잠자지 않아요. 다운로드, 렌더, 자동화가 끊기지 않습니다.",
-                           "왼쪽 클릭을 바꿔도 오른쪽 클릭(또는 control+클릭)하면 메뉴가 열려요.",
-                           "깨어 있기가 켜지거나 꺼질 때, 배터리 때문에 꺼질 때, 잠긴 척을 풀었을 "
-                           "때 얼마나 가려져 있었는지 알려 줘요."}));
+    EXPECT_EQ(
+        secondaryTexts(pane.get()),
+        (QStringList{"켜 두면 컴퓨터가 잠자지 않아요. 다운로드, 렌더, 자동화가 끊기지 않습니다.",
+                     "왼쪽 클릭을 바꿔도 오른쪽 클릭(또는 Ctrl+클릭)하면 메뉴가 열려요.",
+                     "깨어 있기가 켜지거나 꺼질 때, 배터리 때문에 꺼질 때, 잠긴 척을 풀었을 "
+                     "때 얼마나 가려져 있었는지 알려 줘요."}));
     EXPECT_EQ(texts(row<QComboBox>(pane.get(), "메뉴바 아이콘 왼쪽 클릭")),
               (QStringList{"메뉴 열기", "잠긴 척하기", "깨어 있기 켜기/끄기"}));
 }

@@ -98,9 +98,7 @@ QStringList plasmaFields(const QString& value) {
 // that replaces it. Every set maps an accelerator to its command or action.
 
 std::optional<DesktopAction> xfceCommand(const QString& command) {
-    const auto has = [&command](const char* part) {
-        return command.contains(QLatin1String(part));
-    };
+    const auto has = [&command](const char* part) { return command.contains(QLatin1String(part)); };
     if (has("xflock4"))
         return A::Lock;
     if (has("xfce4-session-logout"))
@@ -137,8 +135,7 @@ std::optional<DesktopAction> xfwmAction(const QString& action) {
     if (is("popup_menu_key"))
         return A::WindowMenu;
     if (action.contains(QLatin1String("workspace")))
-        return action.startsWith(QLatin1String("move_window")) ? A::MoveToWorkspace
-                                                               : A::Workspace;
+        return action.startsWith(QLatin1String("move_window")) ? A::MoveToWorkspace : A::Workspace;
     return std::nullopt;
 }
 
@@ -193,7 +190,8 @@ std::optional<QList<DesktopShortcut>> LinuxDesktopShortcuts::readXfce(const QStr
             if (nesting.size() == 2)
                 sets[set];
             else if (nesting.size() == 3 && attributes.value(QLatin1String("type")) == u"string")
-                sets[set].append({nesting.last(), attributes.value(QLatin1String("value")).toString()});
+                sets[set].append(
+                    {nesting.last(), attributes.value(QLatin1String("value")).toString()});
         } else if (xml.isEndElement() && xml.name() == QLatin1String("property") &&
                    !nesting.isEmpty()) {
             nesting.removeLast();
@@ -205,8 +203,8 @@ std::optional<QList<DesktopShortcut>> LinuxDesktopShortcuts::readXfce(const QStr
     QList<DesktopShortcut> found;
     for (const char* part : {"commands", "xfwm4"}) {
         const QString custom = QLatin1String(part) + QStringLiteral("/custom");
-        const QString chosen = sets.contains(custom) ? custom
-                                                     : QLatin1String(part) + QStringLiteral("/default");
+        const QString chosen =
+            sets.contains(custom) ? custom : QLatin1String(part) + QStringLiteral("/default");
         const bool commands = qstrcmp(part, "commands") == 0;
         for (const Binding& binding : sets.value(chosen)) {
             const auto action = commands ? xfceCommand(binding.value) : xfwmAction(binding.value);

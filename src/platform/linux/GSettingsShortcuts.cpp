@@ -21,20 +21,28 @@ struct KeyRule {
 
 // Each key of GNOME's three binding schemas that a user knows by what it does.
 constexpr KeyRule kWindowManager[] = {
-    {"switch-applications", A::SwitchApps},   {"switch-windows", A::SwitchWindows},
-    {"cycle-windows", A::SwitchWindows},      {"switch-group", A::SwitchWindows},
-    {"cycle-group", A::SwitchWindows},        {"panel-run-dialog", A::RunDialog},
-    {"panel-main-menu", A::AppMenu},          {"switch-to-workspace-", A::Workspace},
-    {"move-to-workspace-", A::MoveToWorkspace}, {"close", A::CloseWindow},
-    {"minimize", A::Minimize},                {"maximize", A::Maximize},
-    {"toggle-maximized", A::Maximize},        {"toggle-fullscreen", A::Fullscreen},
-    {"show-desktop", A::ShowDesktop},         {"activate-window-menu", A::WindowMenu},
+    {"switch-applications", A::SwitchApps},
+    {"switch-windows", A::SwitchWindows},
+    {"cycle-windows", A::SwitchWindows},
+    {"switch-group", A::SwitchWindows},
+    {"cycle-group", A::SwitchWindows},
+    {"panel-run-dialog", A::RunDialog},
+    {"panel-main-menu", A::AppMenu},
+    {"switch-to-workspace-", A::Workspace},
+    {"move-to-workspace-", A::MoveToWorkspace},
+    {"close", A::CloseWindow},
+    {"minimize", A::Minimize},
+    {"maximize", A::Maximize},
+    {"toggle-maximized", A::Maximize},
+    {"toggle-fullscreen", A::Fullscreen},
+    {"show-desktop", A::ShowDesktop},
+    {"activate-window-menu", A::WindowMenu},
     {"switch-input-source", A::InputSource},
 };
 constexpr KeyRule kMediaKeys[] = {
-    {"screensaver", A::Lock},          {"logout", A::Logout},
-    {"terminal", A::Terminal},         {"home", A::FileManager},
-    {"screenshot", A::Screenshot},     {"window-screenshot", A::Screenshot},
+    {"screensaver", A::Lock},           {"logout", A::Logout},
+    {"terminal", A::Terminal},          {"home", A::FileManager},
+    {"screenshot", A::Screenshot},      {"window-screenshot", A::Screenshot},
     {"area-screenshot", A::Screenshot}, {"screencast", A::ScreenRecording},
 };
 constexpr KeyRule kShell[] = {
@@ -93,8 +101,8 @@ QStringList accelerators(GSettings* settings, GSettingsSchemaKey* key, const cha
 
 } // namespace
 
-std::optional<QList<DesktopShortcut>>
-LinuxDesktopShortcuts::readGSettings(const QString& schemaDir, const QString& keyfile) {
+std::optional<QList<DesktopShortcut>> LinuxDesktopShortcuts::readGSettings(const QString& schemaDir,
+                                                                           const QString& keyfile) {
     // Looked up before use: GSettings aborts the process on a schema it does not know.
     g_autoptr(GSettingsSchemaSource) own = nullptr;
     GSettingsSchemaSource* source = nullptr;

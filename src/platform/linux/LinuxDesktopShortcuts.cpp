@@ -133,7 +133,8 @@ std::optional<DesktopShortcut> LinuxDesktopShortcuts::fromAccelerator(const QStr
 
 std::optional<DesktopShortcut> LinuxDesktopShortcuts::fromPortable(const QString& text,
                                                                    DesktopAction action) {
-    const QKeySequence sequence = QKeySequence::fromString(text.trimmed(), QKeySequence::PortableText);
+    const QKeySequence sequence =
+        QKeySequence::fromString(text.trimmed(), QKeySequence::PortableText);
     if (sequence.count() != 1)
         return std::nullopt;
     const QKeyCombination combination = sequence[0];

@@ -42,7 +42,8 @@ public:
 
     /// A combination in GTK's accelerator form ("<Primary><Alt>t") or Qt's portable form
     /// ("Meta+Ctrl+L") as a key code and Carbon mask; nothing for keys no shortcut can hold.
-    static std::optional<DesktopShortcut> fromAccelerator(const QString& text, DesktopAction action);
+    static std::optional<DesktopShortcut> fromAccelerator(const QString& text,
+                                                          DesktopAction action);
     static std::optional<DesktopShortcut> fromPortable(const QString& text, DesktopAction action);
 
 private:
