@@ -152,6 +152,12 @@ TEST_F(Recorder, TheHotKeysStaySuspendedUntilTheLastRecordingEnds) {
 TEST_F(Recorder, TheCapsuleShowsTheModifiersHeld) {
     record();
     EXPECT_EQ(capsule(), QStringLiteral("단축키 입력…"));
+    // The hint names the modifiers as the capsule and the key caps do.
+    EXPECT_EQ(field->capsule()->toolTip(),
+              QStringLiteral("조합키(%1 중 하나 이상)와 함께 누르세요. esc는 취소")
+                  .arg(Shortcut::modifierNames(Shortcut::controlKey | Shortcut::optionKey |
+                                               Shortcut::cmdKey)
+                           .join(u' ')));
     // Pressed in the other order, shown in the fixed one.
     QTest::keyPress(edit, Qt::Key_Alt);
     EXPECT_EQ(capsule(), QStringLiteral("Alt …"));
