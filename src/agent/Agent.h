@@ -19,6 +19,7 @@ class QTimer;
 namespace brelwick {
 
 class Alerts;
+class DesktopShortcuts;
 class GlobalHotKeys;
 class HotKeys;
 class IdleTime;
@@ -62,6 +63,8 @@ struct AgentServices {
     /// The process's two recorders: the lock shortcut's and the keep-awake shortcut's.
     ShortcutRecorderModel& lockRecorder;
     ShortcutRecorderModel& awakeRecorder;
+    /// The desktop's own key combinations, which a new shortcut may not take.
+    const DesktopShortcuts& desktopShortcuts;
 };
 
 /// The running tray agent: owns the tray icon, the one lock controller, its own power

@@ -2,6 +2,7 @@
 
 #include "agent/AgentTexts.h"
 #include "agent/AwakeState.h"
+#include "agent/KeyTextMenu.h"
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
 #include "prefs/Prefs.h"
@@ -131,8 +132,13 @@ void Agent::fillStatusMenu(QMenu& menu) {
 void Agent::fillMainMenu(QMenuBar& bar) {
     bar.clear();
     const Prefs& p = s_.prefs;
+    auto addMenu = [&bar](const QString& title) {
+        auto* menu = new KeyTextMenu(title, &bar);
+        bar.addMenu(menu);
+        return menu;
+    };
 
-    QMenu* app = bar.addMenu(T::appName);
+    QMenu* app = addMenu(T::appName);
     app->addAction(T::aboutItem, this, [this] {
         alerts_.runModal(T::appName, QCoreApplication::applicationVersion());
     });
@@ -149,7 +155,7 @@ void Agent::fillMainMenu(QMenuBar& bar) {
     });
     app->addAction(T::quitItem, QKeySequence(Qt::CTRL | Qt::Key_Q), this, &Agent::quit);
 
-    QMenu* edit = bar.addMenu(T::editMenu);
+    QMenu* edit = addMenu(T::editMenu);
     edit->addAction(T::undoItem, QKeySequence::Undo, [] { toFocus("undo"); });
     edit->addSeparator();
     edit->addAction(T::cutItem, QKeySequence::Cut, [] { toFocus("cut"); });
@@ -157,7 +163,7 @@ void Agent::fillMainMenu(QMenuBar& bar) {
     edit->addAction(T::pasteItem, QKeySequence::Paste, [] { toFocus("paste"); });
     edit->addAction(T::selectAllItem, QKeySequence::SelectAll, [] { toFocus("selectAll"); });
 
-    QMenu* window = bar.addMenu(T::windowMenu);
+    QMenu* window = addMenu(T::windowMenu);
     window->addAction(T::minimizeItem, QKeySequence(Qt::CTRL | Qt::Key_M), this, [this] {
         if (settings_)
             settings_->window()->showMinimized();
@@ -167,7 +173,7 @@ void Agent::fillMainMenu(QMenuBar& bar) {
             settings_->window()->close();
     });
 
-    QMenu* help = bar.addMenu(T::helpMenu);
+    QMenu* help = addMenu(T::helpMenu);
     help->addAction(T::websiteItem, this, &Agent::openWebsite);
     help->addAction(T::reportItem, this, &Agent::reportProblem);
 }

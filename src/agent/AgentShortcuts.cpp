@@ -1,6 +1,7 @@
 #include "agent/Agent.h"
 
 #include "platform/Alerts.h"
+#include "platform/DesktopShortcuts.h"
 #include "platform/Sounds.h"
 #include "prefs/ShortcutConflicts.h"
 #include "prefs/ShortcutRecorderModel.h"
@@ -12,7 +13,10 @@
 namespace brelwick {
 
 void Agent::applyShortcut(std::optional<Shortcut> candidate, bool lock) {
-    const auto refusal = ShortcutConflicts::applyShortcut(s_.prefs, candidate, lock,
+    // Read at each change: the desktop's settings may have changed since the last one.
+    const QList<DesktopShortcut> desktop =
+        candidate ? s_.desktopShortcuts.shortcuts() : QList<DesktopShortcut>{};
+    const auto refusal = ShortcutConflicts::applyShortcut(s_.prefs, candidate, lock, desktop,
                                                           [this] { return registerHotKeys(); });
     if (refusal)
         showShortcutAlert(refusal->title, refusal->text);

@@ -43,14 +43,14 @@ inline const QString batteryRefusalInfo =
 // Notifications
 inline const QString awakeOnTitle = QStringLiteral("깨어 있기 켜짐");
 inline QString awakeOnBody(const QString& label) {
-    return label + QStringLiteral(" 동안 Mac이 잠들지 않아요.");
+    return label + QStringLiteral(" 동안 컴퓨터가 잠들지 않아요.");
 }
-inline const QString awakeOnOpenEndedBody = QStringLiteral("끌 때까지 Mac이 잠들지 않아요.");
+inline const QString awakeOnOpenEndedBody = QStringLiteral("끌 때까지 컴퓨터가 잠들지 않아요.");
 inline const QString awakeOffTitle = QStringLiteral("깨어 있기 꺼짐");
-inline const QString awakeOffBody = QStringLiteral("이제 Mac이 평소처럼 잠들 수 있어요.");
+inline const QString awakeOffBody = QStringLiteral("이제 컴퓨터가 평소처럼 잠들 수 있어요.");
 inline const QString awakeEndedTitle = QStringLiteral("깨어 있기가 끝났어요");
 inline const QString awakeEndedBody =
-    QStringLiteral("정한 시간이 지나 이제 Mac이 평소처럼 잠들 수 있어요.");
+    QStringLiteral("정한 시간이 지나 이제 컴퓨터가 평소처럼 잠들 수 있어요.");
 inline const QString batteryStopTitle = QStringLiteral("배터리가 부족해 깨어 있기를 껐어요");
 inline const QString batteryStopBody =
     QStringLiteral("배터리 20% 이하예요. 전원을 연결하면 다시 켤 수 있어요.");

@@ -1,6 +1,7 @@
 #include "agent/StatusIcon.h"
 
 #include "agent/EyeMark.h"
+#include "agent/KeyTextMenu.h"
 
 #include <QCursor>
 #include <QIconEngine>
@@ -97,7 +98,7 @@ const std::vector<double> StatusIcon::kOpening{0.2, 0.45, 0.7, 0.9, 1.0, 1.0, 0.
 const std::vector<double> StatusIcon::kClosing{0.8, 0.55, 0.3, 0.1, 0.0};
 
 StatusIcon::StatusIcon(std::function<void(QMenu&)> fillMenu, QObject* parent)
-    : QObject(parent), fillMenu_(std::move(fillMenu)), menu_(new QMenu),
+    : QObject(parent), fillMenu_(std::move(fillMenu)), menu_(new KeyTextMenu),
       animTimer_(new QTimer(this)) {
     // The tray and the status notifier host both open this menu; it is filled when it opens,
     // so titles and checks are those of that moment.

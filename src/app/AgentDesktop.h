@@ -5,6 +5,7 @@
 #include "platform/linux/CanberraSounds.h"
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopWebLinks.h"
+#include "platform/linux/LinuxDesktopShortcuts.h"
 #include "platform/linux/LinuxTrayHosts.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/SysfsPowerSources.h"
@@ -35,6 +36,7 @@ struct AgentDesktop {
     XdgAutostart loginItems{QCoreApplication::applicationFilePath()};
     XdgEmail mail;
     LinuxTrayHosts trays;
+    LinuxDesktopShortcuts desktopShortcuts;
 };
 
 } // namespace brelwick

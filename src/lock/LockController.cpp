@@ -27,7 +27,7 @@ namespace brelwick {
 namespace {
 
 const QString kReason = QStringLiteral("잠긴 척을 풀어요");
-const QString kLockedOut = QStringLiteral("Touch ID가 잠시 잠겼어요. 암호를 입력하세요.");
+const QString kLockedOut = QStringLiteral("지문이 잠시 잠겼어요. 암호를 입력하세요.");
 
 // Timers take whole milliseconds in an int; a test timeout is never negative or endless.
 int timeoutMs(double seconds) {

@@ -86,8 +86,8 @@ void configureButton(QAbstractButton* button) {
     button->setIcon(FingerprintSymbol::icon(white(0.85), LockView::kButtonSide));
     button->setIconSize(QSize(LockView::kButtonSide, LockView::kButtonSide));
     button->setFixedSize(LockView::kButtonSide, LockView::kButtonSide);
-    button->setAccessibleName(QStringLiteral("Touch ID"));
-    button->setToolTip(QStringLiteral("Touch ID로 풀기"));
+    button->setAccessibleName(QStringLiteral("지문"));
+    button->setToolTip(QStringLiteral("지문으로 풀기"));
     button->setFocusPolicy(Qt::NoFocus);
     // Borderless: only the symbol shows, also under the pointer.
     button->setStyleSheet(
@@ -109,9 +109,8 @@ QString LockView::placeholder(bool macStyle) {
 
 QString LockView::initialHint(const LockViewLook& look) {
     if (look.macStyle)
-        return look.touchIDUsable ? QStringLiteral("Touch ID 또는 암호 입력")
-                                  : LockPrompt::prompt();
-    return look.touchIDUsable ? QStringLiteral("화면을 누르면 Touch ID로 풀 수 있어요")
+        return look.touchIDUsable ? QStringLiteral("지문 또는 암호 입력") : LockPrompt::prompt();
+    return look.touchIDUsable ? QStringLiteral("화면을 누르면 지문으로 풀 수 있어요")
                               : QStringLiteral("brelwick 암호를 입력하세요");
 }
 

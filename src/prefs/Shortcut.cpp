@@ -56,22 +56,66 @@ QString Shortcut::keyName(quint32 keyCode) {
     return QLatin1Char('#') + QString::number(keyCode);
 }
 
-QStringList Shortcut::keys() const {
+QString Shortcut::keyLabel(quint32 keyCode) {
+    switch (keyCode) {
+    case 36:
+        return QStringLiteral("Return");
+    case 48:
+        return QStringLiteral("Tab");
+    case 123:
+        return QStringLiteral("Left");
+    case 124:
+        return QStringLiteral("Right");
+    case 125:
+        return QStringLiteral("Down");
+    case 126:
+        return QStringLiteral("Up");
+    // Keys the other platform leaves unnamed; the desktops' own reserved keys use them.
+    case 51:
+        return QStringLiteral("Backspace");
+    case 53:
+        return QStringLiteral("Escape");
+    case 114:
+        return QStringLiteral("Insert");
+    case 115:
+        return QStringLiteral("Home");
+    case 116:
+        return QStringLiteral("Page Up");
+    case 117:
+        return QStringLiteral("Delete");
+    case 119:
+        return QStringLiteral("End");
+    case 121:
+        return QStringLiteral("Page Down");
+    default:
+        return keyName(keyCode);
+    }
+}
+
+QStringList Shortcut::modifierNames(quint32 mods) {
+    // Command is the Super key here, as for the hot keys.
     QStringList result;
     if (mods & controlKey)
-        result << QStringLiteral("⌃");
+        result << QStringLiteral("Ctrl");
     if (mods & optionKey)
-        result << QStringLiteral("⌥");
+        result << QStringLiteral("Alt");
     if (mods & shiftKey)
-        result << QStringLiteral("⇧");
+        result << QStringLiteral("Shift");
     if (mods & cmdKey)
-        result << QStringLiteral("⌘");
-    result << keyName(keyCode);
+        result << QStringLiteral("Super");
     return result;
 }
 
+QString Shortcut::joinKeys(const QStringList& keys) {
+    return keys.join(u'+');
+}
+
+QStringList Shortcut::keys() const {
+    return modifierNames(mods) << keyLabel(keyCode);
+}
+
 QString Shortcut::text() const {
-    return keys().join(QString());
+    return joinKeys(keys());
 }
 
 QString Shortcut::keyEquivalent() const {

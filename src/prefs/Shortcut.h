@@ -18,7 +18,16 @@ struct Shortcut {
     friend bool operator==(const Shortcut&, const Shortcut&) = default;
 
     static QString keyName(quint32 keyCode);
+    /// The key as Linux desktops write it: keyName, but words for the keys it draws as
+    /// arrows (Return, Tab, Left ...) and for the editing keys it leaves unnamed (Home ...).
+    static QString keyLabel(quint32 keyCode);
+    /// The modifiers of mods as Linux desktops name them, in the order Ctrl, Alt, Shift, Super.
+    static QStringList modifierNames(quint32 mods);
+    /// Key names joined as the desktops write a combination ("Ctrl+Alt+L").
+    static QString joinKeys(const QStringList& keys);
+    /// modifierNames, then keyLabel: one key cap each.
     QStringList keys() const;
+    /// keys joined by joinKeys: what every text, menu and report shows.
     QString text() const;
     QString keyEquivalent() const;
     quint32 menuModifiers() const;

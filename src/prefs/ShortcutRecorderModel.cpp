@@ -1,7 +1,9 @@
 #include "prefs/ShortcutRecorderModel.h"
 
 #include "platform/Sounds.h"
+#include "prefs/KeyCodeMap.h"
 #include "prefs/Prefs.h"
+#include "prefs/Shortcut.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -108,17 +110,7 @@ ShortcutRecorderModel::~ShortcutRecorderModel() {
 }
 
 QString ShortcutRecorderModel::modifierSigns(Qt::KeyboardModifiers flags) {
-    QString signs;
-    if (flags & Qt::ControlModifier)
-        signs += QStringLiteral("⌃");
-    if (flags & Qt::AltModifier)
-        signs += QStringLiteral("⌥");
-    if (flags & Qt::ShiftModifier)
-        signs += QStringLiteral("⇧");
-    // Super stands for command, as in the stored shortcuts.
-    if (flags & Qt::MetaModifier)
-        signs += QStringLiteral("⌘");
-    return signs;
+    return Shortcut::joinKeys(Shortcut::modifierNames(KeyCodeMap::modsFromQt(flags)));
 }
 
 void ShortcutRecorderModel::start(Deliver deliver) {

@@ -26,7 +26,7 @@ public:
     ~ShortcutRecorderModel() override;
 
     bool recording() const { return recording_; }
-    /// The modifier signs held during a recording ("⌃⌥"), empty otherwise.
+    /// The modifiers held during a recording ("Ctrl+Alt"), empty otherwise.
     QString live() const { return live_; }
 
     /// Opens a recording: every key-down of the application goes to it until escape (nothing
@@ -36,7 +36,7 @@ public:
     /// Ends the recording without a result.
     void stop();
 
-    /// The signs of the modifiers in flags, in the order ⌃⌥⇧⌘.
+    /// The modifiers in flags as every shortcut names them (Shortcut::modifierNames).
     static QString modifierSigns(Qt::KeyboardModifiers flags);
 
 Q_SIGNALS:

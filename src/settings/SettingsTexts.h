@@ -27,7 +27,7 @@ inline const QString reportNote =
                    "비밀번호나 화면 내용은 넣지 않아요.");
 // Awake pane
 inline const QString awakeFooter =
-    QStringLiteral("켜 두면 Mac이 잠자지 않아요. 다운로드, 렌더, 자동화가 끊기지 않습니다.");
+    QStringLiteral("켜 두면 컴퓨터가 잠자지 않아요. 다운로드, 렌더, 자동화가 끊기지 않습니다.");
 inline const QString awakeActive = QStringLiteral("활성화");
 inline QString idleKeepsDisplayOn(int idleMinutes) {
     return QStringLiteral("자리 비우면 잠긴 척(%1분)이 켜져 있어서 깨어 있기를 꺼 두어도 화면이 "
@@ -41,7 +41,7 @@ inline const QString clickMenu = QStringLiteral("메뉴 열기");
 inline const QString clickLock = QStringLiteral("잠긴 척하기");
 inline const QString clickAwake = QStringLiteral("깨어 있기 켜기/끄기");
 inline const QString clickFooter =
-    QStringLiteral("왼쪽 클릭을 바꿔도 오른쪽 클릭(또는 control+클릭)하면 메뉴가 열려요.");
+    QStringLiteral("왼쪽 클릭을 바꿔도 오른쪽 클릭(또는 Ctrl+클릭)하면 메뉴가 열려요.");
 inline const QString stopOnLowBattery = QStringLiteral("배터리 부족 시 비활성화 (20% 이하)");
 inline const QString triggersHeader = QStringLiteral("트리거");
 inline const QString keyboardShortcut = QStringLiteral("키보드 단축키");
@@ -67,24 +67,24 @@ inline QString idleEntry(int minutes) {
     return QString::number(minutes) + QStringLiteral("분 동안 입력 없으면");
 }
 inline const QString idleFooter = QStringLiteral(
-    "자동 잠금을 켜 두면 macOS 화면보호기보다 먼저 brelwick 잠금화면이 뜨도록 화면을 켜 둬요. "
+    "자동 잠금을 켜 두면 데스크톱 화면보호기보다 먼저 brelwick 잠금화면이 뜨도록 화면을 켜 둬요. "
     "잠긴 동안에도 작업은 계속 돌아갑니다.");
 inline const QString unlockPassword = QStringLiteral("잠금 해제 비밀번호");
 inline const QString changeButton = QStringLiteral("바꾸기…");
-inline const QString touchID = QStringLiteral("Touch ID로 풀기");
-inline const QString macStyle = QStringLiteral("macOS 잠금화면처럼 보이기");
+inline const QString touchID = QStringLiteral("지문으로 풀기");
+inline const QString macStyle = QStringLiteral("데스크톱 잠금화면처럼 보이기");
 inline const QString touchIDFooter = QStringLiteral(
-    "잠긴 척 화면을 누르거나 빈 칸에서 return을 누르면 Touch ID 창이 떠요. 센서에 손가락을 대면 "
+    "잠긴 척 화면을 누르거나 빈 칸에서 return을 누르면 지문 창이 떠요. 센서에 손가락을 대면 "
     "풀려요.");
-inline const QString noTouchIDFooter = QStringLiteral("이 Mac에서는 Touch ID를 쓸 수 없어요.");
+inline const QString noTouchIDFooter = QStringLiteral("이 컴퓨터에서는 지문을 쓸 수 없어요.");
 inline const QString lockNote = QStringLiteral(
-    "brelwick은 화면을 가리고 입력을 막아요. macOS 진짜 잠금은 아니라서, 공용 장소에서 자리를 "
-    "오래 비울 때는 macOS 잠금도 함께 쓰세요.");
+    "brelwick은 화면을 가리고 입력을 막아요. 데스크톱 진짜 잠금은 아니라서, 공용 장소에서 자리를 "
+    "오래 비울 때는 데스크톱 잠금도 함께 쓰세요.");
 
 // Shortcut field
 inline const QString recordingPrompt = QStringLiteral("단축키 입력…");
 inline const QString recordingTip =
-    QStringLiteral("조합키(⌃ ⌥ ⌘ 중 하나 이상)와 함께 누르세요. esc는 취소");
+    QStringLiteral("조합키(Ctrl Alt Super 중 하나 이상)와 함께 누르세요. esc는 취소");
 inline const QString clearTip = QStringLiteral("단축키 지우기");
 inline const QString setShortcut = QStringLiteral("단축키 정하기");
 inline const QString recordTip = QStringLiteral("눌러서 새 단축키 입력");
@@ -92,7 +92,7 @@ inline const QString recordTip = QStringLiteral("눌러서 새 단축키 입력"
 inline const QString passwordInitial = QStringLiteral("brelwick 잠금 비밀번호를 정해 주세요");
 inline const QString passwordChange = QStringLiteral("새 비밀번호");
 inline const QString passwordInfo = QStringLiteral(
-    "잠금화면을 풀 때 쓰는 비밀번호예요. Mac 로그인 비밀번호와 달라도 됩니다. (4자 이상)");
+    "잠금화면을 풀 때 쓰는 비밀번호예요. 컴퓨터 로그인 비밀번호와 달라도 됩니다. (4자 이상)");
 inline const QString passwordPlaceholder = QStringLiteral("비밀번호");
 inline const QString passwordAgainPlaceholder = QStringLiteral("한 번 더");
 inline const QString saveButton = QStringLiteral("저장");

@@ -70,7 +70,8 @@ protected:
             alertsOverride ? *alertsOverride : alerts, sounds, notes, links,
             entryOverride ? *entryOverride : entry, idle, pointer, hotKeys, loginItems, mail, trays,
             QUrl(QStringLiteral("https://brelwick.example")),
-            QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder});
+            QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder,
+            desktopShortcuts});
         return *agent;
     }
 
@@ -130,6 +131,7 @@ protected:
     FakeLoginItems loginItems;
     FakeMailCompose mail;
     FakeTrayHosts trays;
+    FakeDesktopShortcuts desktopShortcuts;
     ShortcutRecorderModel lockRecorder{prefs, sounds, registerThroughAgent};
     ShortcutRecorderModel awakeRecorder{prefs, sounds, registerThroughAgent};
     std::unique_ptr<Agent> agent;

@@ -99,7 +99,7 @@ TEST_F(AgentTest, AwakeOnLaunchStartsTheDefaultDuration) {
     EXPECT_TRUE(awake.active());
     EXPECT_EQ(awake.chosen, 60);
     EXPECT_EQ(notes.posted.last(),
-              QStringLiteral("깨어 있기 켜짐 | 1시간 동안 Mac이 잠들지 않아요."));
+              QStringLiteral("깨어 있기 켜짐 | 1시간 동안 컴퓨터가 잠들지 않아요."));
 }
 
 TEST_F(AgentTest, LockAndWelcomeBack) {

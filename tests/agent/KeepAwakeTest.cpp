@@ -22,7 +22,7 @@ TEST_F(KeepAwakeTest, StartFromOffAnimatesSoundsLogsAndNotifies) {
     EXPECT_TRUE(agent->statusIcon()->animating());
     EXPECT_EQ(sounds.played, QStringList{QStringLiteral("Pop 0.35")});
     EXPECT_EQ(notes.posted,
-              QStringList{QStringLiteral("깨어 있기 켜짐 | 30분 동안 Mac이 잠들지 않아요.")});
+              QStringList{QStringLiteral("깨어 있기 켜짐 | 30분 동안 컴퓨터가 잠들지 않아요.")});
     EXPECT_TRUE(logLines().contains(QStringLiteral("잠자기 방지 켜짐 (30분)")));
     EXPECT_EQ(power.heldOf(Type::PreventUserIdleSystemSleep), 1);
 }
@@ -49,14 +49,14 @@ TEST_F(KeepAwakeTest, RestartWhileOnMovesTheEndWithoutSound) {
     EXPECT_EQ(awake.chosen, 120);
     EXPECT_EQ(sounds.played.size(), 1);
     EXPECT_EQ(notes.posted.last(),
-              QStringLiteral("깨어 있기 켜짐 | 2시간 동안 Mac이 잠들지 않아요."));
+              QStringLiteral("깨어 있기 켜짐 | 2시간 동안 컴퓨터가 잠들지 않아요."));
 }
 
 TEST_F(KeepAwakeTest, OpenEnded) {
     agent->awakeFor(0);
     EXPECT_FALSE(awake.until());
     EXPECT_EQ(notes.posted.last(),
-              QStringLiteral("깨어 있기 켜짐 | 끌 때까지 Mac이 잠들지 않아요."));
+              QStringLiteral("깨어 있기 켜짐 | 끌 때까지 컴퓨터가 잠들지 않아요."));
     EXPECT_EQ(agent->statusIcon()->toolTip(),
               QStringLiteral("brelwick · 잠자기 방지 끌 때까지 계속 깨어 있어요"));
     EXPECT_TRUE(logLines().contains(QStringLiteral("잠자기 방지 켜짐 (무제한)")));
@@ -72,7 +72,7 @@ TEST_F(KeepAwakeTest, ToggleStopsWithAnnouncementAndKeepsChosen) {
     EXPECT_EQ(sounds.played,
               (QStringList{QStringLiteral("Pop 0.35"), QStringLiteral("Bottle 0.25")}));
     EXPECT_EQ(notes.posted.last(),
-              QStringLiteral("깨어 있기 꺼짐 | 이제 Mac이 평소처럼 잠들 수 있어요."));
+              QStringLiteral("깨어 있기 꺼짐 | 이제 컴퓨터가 평소처럼 잠들 수 있어요."));
     EXPECT_TRUE(logLines().contains(QStringLiteral("잠자기 방지 꺼짐")));
     EXPECT_EQ(power.heldOf(Type::PreventUserIdleSystemSleep), 0);
 }
@@ -115,9 +115,10 @@ TEST_F(KeepAwakeTest, TickEndsATimedKeepAwake) {
     clock.advance(1);
     agent->tick();
     EXPECT_FALSE(awake.active());
-    EXPECT_EQ(notes.posted.last(),
-              QStringLiteral("깨어 있기가 끝났어요 | 정한 시간이 지나 이제 Mac이 평소처럼 잠들 수 "
-                             "있어요."));
+    EXPECT_EQ(
+        notes.posted.last(),
+        QStringLiteral("깨어 있기가 끝났어요 | 정한 시간이 지나 이제 컴퓨터가 평소처럼 잠들 수 "
+                       "있어요."));
     EXPECT_EQ(notes.posted.size(), 2);
     EXPECT_EQ(agent->statusIcon()->toolTip(), QStringLiteral("brelwick"));
 }

@@ -28,11 +28,12 @@ QString lineOf(const QString& text, int n) {
 
 TEST(ProblemReport, DeviceInformationReadsAsFourLines) {
     EXPECT_EQ(deviceInfo(facts()),
-              QStringLiteral("brelwick 1.4.0\n"
-                             "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64\n"
-                             "ThinkPad X1 Carbon Gen 9 (x86_64), 화면 1개\n"
-                             "자동 잠금 5분, 잠자기 방지 꺼짐, 단축키 ⌃⌘L / ⌃⌘K, 핫 코너 0, "
-                             "왼쪽 클릭 1"));
+              QStringLiteral(
+                  "brelwick 1.4.0\n"
+                  "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64\n"
+                  "ThinkPad X1 Carbon Gen 9 (x86_64), 화면 1개\n"
+                  "자동 잠금 5분, 잠자기 방지 꺼짐, 단축키 Ctrl+Super+L / Ctrl+Super+K, 핫 코너 0, "
+                  "왼쪽 클릭 1"));
 
     struct Case {
         const char* what;

@@ -1,4 +1,6 @@
 #include "AgentFixture.h"
+#include "agent/KeyTextMenu.h"
+#include "agent/StatusIcon.h"
 #include "settings/SettingsWindowController.h"
 
 #include <QApplication>
@@ -7,11 +9,24 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
 
 namespace brelwick::test {
 namespace {
 
-/// One line per item: title, then "[x]" when checked and the shortcut text, if any;
+/// The combination of an item as its menu writes it, after the tab.
+struct ShownKeys : KeyTextMenu {
+    static QString of(const QMenu& menu, const QAction* action) {
+        const auto* ours = qobject_cast<const KeyTextMenu*>(&menu);
+        if (!ours)
+            return QStringLiteral("(not a KeyTextMenu)");
+        QStyleOptionMenuItem option;
+        (ours->*(&ShownKeys::initStyleOption))(&option, action);
+        return option.text.section(u'\t', 1);
+    }
+};
+
+/// One line per item: title, then "[x]" when checked and the shortcut as shown, if any;
 /// sections as "# title", separators as "--", submenus indented.
 QStringList describe(const QMenu& menu, const QString& indent = {}) {
     QStringList lines;
@@ -25,8 +40,7 @@ QStringList describe(const QMenu& menu, const QString& indent = {}) {
         if (a->isChecked())
             line += QStringLiteral(" [x]");
         if (!a->shortcut().isEmpty())
-            line += QStringLiteral(" <") + a->shortcut().toString(QKeySequence::PortableText) +
-                    QLatin1Char('>');
+            line += QStringLiteral(" <") + ShownKeys::of(menu, a) + QLatin1Char('>');
         lines << line;
         if (a->menu())
             lines << describe(*a->menu(), indent + QStringLiteral("  "));
@@ -37,7 +51,7 @@ QStringList describe(const QMenu& menu, const QString& indent = {}) {
 class StatusMenuTest : public AgentFixture {
 protected:
     QStringList statusMenu() {
-        QMenu menu;
+        KeyTextMenu menu;
         agent->fillStatusMenu(menu);
         return describe(menu);
     }
@@ -86,7 +100,7 @@ TEST_F(StatusMenuTest, OffShowsNoDurationCheckedWhateverWasChosen) {
     agent->awakeFor(30);
     agent->stopAwake(false);
     const QStringList menu = statusMenu();
-    EXPECT_TRUE(menu.contains(QStringLiteral("깨어 있기 (잠자기 방지) <Meta+Ctrl+K>")));
+    EXPECT_TRUE(menu.contains(QStringLiteral("깨어 있기 (잠자기 방지) <Ctrl+Super+K>")));
     EXPECT_TRUE(menu.contains(QStringLiteral("  30분 동안")));
     EXPECT_TRUE(menu.contains(QStringLiteral("자리 비우면 잠긴 척")));
     EXPECT_TRUE(menu.contains(QStringLiteral("  사용 안 함 [x]")));
@@ -99,6 +113,29 @@ TEST_F(StatusMenuTest, AnIdleTimeBelowOneMinuteShowsAsOff) {
     EXPECT_TRUE(menu.contains(QStringLiteral("자리 비우면 잠긴 척"))) << menu.join('\n').toStdString();
     EXPECT_TRUE(menu.contains(QStringLiteral("  사용 안 함 [x]")));
     EXPECT_EQ(prefs.idleMinutes(), -5) << "showing is not storing";
+}
+
+// Where Qt would write "Meta+Ctrl+K", the tray menu writes what the panes and the report do.
+TEST_F(StatusMenuTest, TheTrayMenuWritesKeysAsEveryOtherPlaceDoes) {
+    launched();
+    ASSERT_TRUE(agent->statusIcon());
+    QMenu* menu = agent->statusIcon()->menu();
+    Q_EMIT menu->aboutToShow();
+    QStringList shown;
+    for (const QAction* a : menu->actions())
+        if (!a->shortcut().isEmpty())
+            shown << ShownKeys::of(*menu, a);
+    EXPECT_EQ(shown, (QStringList{prefs.lockKey()->text(), prefs.awakeKey()->text(),
+                                  QStringLiteral("Ctrl+,"), QStringLiteral("Ctrl+Q")}));
+    EXPECT_EQ(shown.first(), QStringLiteral("Ctrl+Super+L"));
+}
+
+TEST(KeyTextMenuKeys, KeysNoShortcutIsRecordedWithKeepQtsNameAmongOurModifiers) {
+    EXPECT_EQ(KeyTextMenu::keyText(Qt::META | Qt::CTRL | Qt::Key_L),
+              QStringLiteral("Ctrl+Super+L"));
+    EXPECT_EQ(KeyTextMenu::keyText(Qt::CTRL | Qt::Key_Return), QStringLiteral("Ctrl+Return"));
+    EXPECT_EQ(KeyTextMenu::keyText(Qt::ALT | Qt::Key_Home), QStringLiteral("Alt+Home"));
+    EXPECT_EQ(KeyTextMenu::keyText(Qt::SHIFT | Qt::Key_Print), QStringLiteral("Shift+Print"));
 }
 
 TEST_F(StatusMenuTest, ShortcutsNamedByMoreThanOneCharacterShowNoKey) {
@@ -204,7 +241,7 @@ TEST_F(StatusMenuTest, MainMenuIsTheSettingsWindowsMenuBar) {
         QStringLiteral("  설정… <Ctrl+,>"),
         QStringLiteral("  --"),
         QStringLiteral("  잠긴 척하기 <Ctrl+Alt+L>"),
-        QStringLiteral("  깨어 있기 켜기/끄기 <Meta+Ctrl+K>"),
+        QStringLiteral("  깨어 있기 켜기/끄기 <Ctrl+Super+K>"),
         QStringLiteral("  --"),
         QStringLiteral("  brelwick 가리기 <Ctrl+H>"),
         QStringLiteral("  brelwick 종료 <Ctrl+Q>"),

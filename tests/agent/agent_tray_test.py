@@ -236,8 +236,8 @@ class AgentOnABus(unittest.TestCase):
         self.assertTrue(wait_until(lambda: str(self.prop("ToolTip")[2]) ==
                                    "brelwick\n자리 비우면 잠긴 척(5분)을 위해 화면을 켜 둬요"))
 
-        expected = [("깨어 있기 켜짐", "5시간 동안 Mac이 잠들지 않아요."),
-                    ("깨어 있기 꺼짐", "이제 Mac이 평소처럼 잠들 수 있어요.")]
+        expected = [("깨어 있기 켜짐", "5시간 동안 컴퓨터가 잠들지 않아요."),
+                    ("깨어 있기 꺼짐", "이제 컴퓨터가 평소처럼 잠들 수 있어요.")]
         self.assertTrue(wait_until(lambda: len(self.notifications()) >= 2))
         sent = self.notifications()
         self.assertEqual([(title, body) for _, title, body, _ in sent], expected)

@@ -341,7 +341,7 @@ TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults
 
     c.tryTouchID();
     biometrics.finish(false, -8);
-    EXPECT_EQ(message(), QStringLiteral("Touch ID가 잠시 잠겼어요. 암호를 입력하세요."));
+    EXPECT_EQ(message(), QStringLiteral("지문이 잠시 잠겼어요. 암호를 입력하세요."));
     EXPECT_TRUE(c.isLocked());
     // Locked out: no scan until the lockout has run out.
     clock.advance(FingerprintRequest::lockoutSeconds(1) - 1);
@@ -352,7 +352,7 @@ TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults
 
     c.tryTouchID();
     biometrics.finish(false, -2); // cancelled: nothing visible changes
-    EXPECT_EQ(message(), QStringLiteral("Touch ID가 잠시 잠겼어요. 암호를 입력하세요."));
+    EXPECT_EQ(message(), QStringLiteral("지문이 잠시 잠겼어요. 암호를 입력하세요."));
     EXPECT_EQ(pill()->shakeCount(), 1);
 
     c.tryTouchID();

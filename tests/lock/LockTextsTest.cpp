@@ -60,10 +60,10 @@ TEST(LockView, ClockScaleFollowsTheScreenHeightWithinItsBounds) {
 }
 
 TEST(LockView, InitialHintAndPlaceholderByLookAndFingerprint) {
-    EXPECT_EQ(LockView::initialHint({true, true}), QStringLiteral("Touch ID 또는 암호 입력"));
+    EXPECT_EQ(LockView::initialHint({true, true}), QStringLiteral("지문 또는 암호 입력"));
     EXPECT_EQ(LockView::initialHint({true, false}), LockPrompt::prompt());
     EXPECT_EQ(LockView::initialHint({false, true}),
-              QStringLiteral("화면을 누르면 Touch ID로 풀 수 있어요"));
+              QStringLiteral("화면을 누르면 지문으로 풀 수 있어요"));
     EXPECT_EQ(LockView::initialHint({false, false}), QStringLiteral("brelwick 암호를 입력하세요"));
     EXPECT_EQ(LockView::placeholder(true), QStringLiteral("암호 입력"));
     EXPECT_EQ(LockView::placeholder(false), QStringLiteral("brelwick 암호"));

@@ -183,8 +183,8 @@ TEST(LockViewLayout, TheFingerprintButtonIsQuietAndShownOnlyWhenUsable) {
         EXPECT_EQ(button->isHidden(), !usable);
         EXPECT_FALSE(button->isWindow());
         EXPECT_EQ(button->parentWidget(), v.root.get());
-        EXPECT_EQ(button->toolTip(), QStringLiteral("Touch ID로 풀기"));
-        EXPECT_EQ(button->accessibleName(), QStringLiteral("Touch ID"));
+        EXPECT_EQ(button->toolTip(), QStringLiteral("지문으로 풀기"));
+        EXPECT_EQ(button->accessibleName(), QStringLiteral("지문"));
         EXPECT_FALSE(button->icon().isNull());
         const auto* alpha = qobject_cast<QGraphicsOpacityEffect*>(button->graphicsEffect());
         ASSERT_NE(alpha, nullptr);
@@ -261,10 +261,10 @@ TEST_F(LockViewTest, HintPlaceholderAndButtonFollowLookPreferenceAndReader) {
         bool macStyle, touchIDPref, reader;
         QString hint, placeholder;
     } table[] = {
-        {true, true, true, QStringLiteral("Touch ID 또는 암호 입력"), QStringLiteral("암호 입력")},
+        {true, true, true, QStringLiteral("지문 또는 암호 입력"), QStringLiteral("암호 입력")},
         {true, true, false, LockPrompt::prompt(), QStringLiteral("암호 입력")},
         {true, false, true, LockPrompt::prompt(), QStringLiteral("암호 입력")},
-        {false, true, true, QStringLiteral("화면을 누르면 Touch ID로 풀 수 있어요"),
+        {false, true, true, QStringLiteral("화면을 누르면 지문으로 풀 수 있어요"),
          QStringLiteral("brelwick 암호")},
         {false, true, false, QStringLiteral("brelwick 암호를 입력하세요"),
          QStringLiteral("brelwick 암호")},

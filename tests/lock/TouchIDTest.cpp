@@ -20,7 +20,7 @@ namespace {
 
 const QString kManager = QStringLiteral("/net/reactivated/Fprint/Manager");
 const QString kMockIface = QStringLiteral("org.freedesktop.DBus.Mock");
-const QString kLockedOut = QStringLiteral("Touch ID가 잠시 잠겼어요. 암호를 입력하세요.");
+const QString kLockedOut = QStringLiteral("지문이 잠시 잠겼어요. 암호를 입력하세요.");
 const QString kRequestLine = QStringLiteral("Touch ID 요청 (active=true)");
 
 QString resultLine(bool ok, int code) {

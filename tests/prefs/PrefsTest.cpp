@@ -51,10 +51,10 @@ TEST_F(PrefsTest, EmptyStoreGivesTheDefaults) {
     EXPECT_EQ(p.clickAction(), 0);
     EXPECT_EQ(p.hotCorner(), 0);
     ASSERT_TRUE(p.lockKey());
-    EXPECT_EQ(p.lockKey()->text(), QStringLiteral("⌃⌘L"));
+    EXPECT_EQ(p.lockKey()->text(), QStringLiteral("Ctrl+Super+L"));
     EXPECT_EQ(*p.lockKey(), (Shortcut{37, 4352}));
     ASSERT_TRUE(p.awakeKey());
-    EXPECT_EQ(p.awakeKey()->text(), QStringLiteral("⌃⌘K"));
+    EXPECT_EQ(p.awakeKey()->text(), QStringLiteral("Ctrl+Super+K"));
     EXPECT_EQ(*p.awakeKey(), (Shortcut{40, 4352}));
     EXPECT_TRUE(p.sound());
     EXPECT_TRUE(p.touchID());

@@ -38,7 +38,7 @@ TEST(ShortcutConflictX11, ACombinationAnotherProgramHoldsIsRefusedAndTheOldOneWo
     test::OtherXClient other;
     ASSERT_TRUE(other.grab('j', XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1));
     const auto refusal = ShortcutConflicts::applyShortcut(
-        prefs, kCtrlOptJ, true, [&] { return hotKeys.registerHotKeys(); });
+        prefs, kCtrlOptJ, true, {}, [&] { return hotKeys.registerHotKeys(); });
     ASSERT_TRUE(refusal);
     EXPECT_EQ(refusal->title, QStringLiteral("다른 앱이 쓰는 단축키예요"));
     EXPECT_EQ(prefs.lockKey(), kCtrlOptL);

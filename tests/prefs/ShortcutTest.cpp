@@ -29,22 +29,34 @@ TEST(ShortcutKeyName, NamesEveryKeyOfTheTableAndNumbersTheRest) {
         EXPECT_EQ(Shortcut::keyName(code), QString::fromUtf8(name)) << code;
 }
 
-TEST(ShortcutText, OrdersModifiersControlOptionShiftCommand) {
+TEST(ShortcutText, NamesKeysAsLinuxDesktopsDoInTheOrderCtrlAltShiftSuper) {
     const struct {
         Shortcut shortcut;
         const char* text;
     } cases[] = {
-        {{37, cmd | ctrl}, "⌃⌘L"},
-        {{37, cmd | shift | opt | ctrl}, "⌃⌥⇧⌘L"},
-        {{10, opt | ctrl}, "⌃⌥#10"},
-        {{96, cmd | shift}, "⇧⌘F5"},
-        {{49, cmd}, "⌘Space"},
-        {{37, opt | ctrl}, "⌃⌥L"},
+        {{37, cmd | ctrl}, "Ctrl+Super+L"},
+        {{37, cmd | shift | opt | ctrl}, "Ctrl+Alt+Shift+Super+L"},
+        {{10, opt | ctrl}, "Ctrl+Alt+#10"},
+        {{96, cmd | shift}, "Shift+Super+F5"},
+        {{49, cmd}, "Super+Space"},
+        {{37, opt | ctrl}, "Ctrl+Alt+L"},
         {{122, 0}, "F1"},
+        // The keys the other platform draws as arrows are words here.
+        {{36, ctrl}, "Ctrl+Return"},
+        {{48, opt}, "Alt+Tab"},
+        {{123, cmd}, "Super+Left"},
+        {{124, cmd}, "Super+Right"},
+        {{125, cmd}, "Super+Down"},
+        {{126, cmd}, "Super+Up"},
+        {{43, ctrl}, "Ctrl+,"},
+        {{116, cmd}, "Super+Page Up"},
+        {{117, ctrl | opt}, "Ctrl+Alt+Delete"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.shortcut.text(), QString::fromUtf8(c.text)) << c.text;
-    EXPECT_EQ((Shortcut{37, opt | cmd}.keys()), (QStringList{"⌥", "⌘", "L"}));
+    EXPECT_EQ((Shortcut{37, opt | cmd}.keys()), (QStringList{"Alt", "Super", "L"}));
+    // The glyph names stay for the menus' key equivalents.
+    EXPECT_EQ(Shortcut::keyName(36), QStringLiteral("↩"));
 }
 
 TEST(ShortcutMenu, KeyEquivalentOnlyForOneCharacterNames) {

@@ -46,8 +46,9 @@ TEST(ShortcutX11, RealKeyPressesBecomeShortcuts) {
                               "ctrl+KP_1",    "super+Return", "ctrl+alt+bracketright",
                               "F12"};
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), QStringList{"key"} + keys), 0);
-    const QStringList expected = {"⌃⌘L", "⌃⇧1",  "⇧F5", "⌥Space", "none",
-                                  "⌃⇧⇥", "⌃#83", "⌘↩",  "⌃⌥]",    "F12"};
+    const QStringList expected = {
+        "Ctrl+Super+L",   "Ctrl+Shift+1", "Shift+F5",     "Alt+Space",  "none",
+        "Ctrl+Shift+Tab", "Ctrl+#83",     "Super+Return", "Ctrl+Alt+]", "F12"};
     EXPECT_TRUE(QTest::qWaitFor([&] { return log.texts.size() >= expected.size(); }, 5000));
     EXPECT_EQ(log.texts.join(u' ').toStdString(), expected.join(u' ').toStdString());
 }

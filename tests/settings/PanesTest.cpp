@@ -136,11 +136,12 @@ TEST_F(Panes, AwakePaneTextsAsWritten) {
     prefs.setIdleMinutes(0);
     auto pane = show<AwakePane>();
     EXPECT_EQ(headers(pane.get()), (QStringList{"깨어 있기 (잠자기 방지)", "트리거", "알림"}));
-    EXPECT_EQ(secondaryTexts(pane.get()),
-              (QStringList{"켜 두면 Mac이 잠자지 않아요. 다운로드, 렌더, 자동화가 끊기지 않습니다.",
-                           "왼쪽 클릭을 바꿔도 오른쪽 클릭(또는 control+클릭)하면 메뉴가 열려요.",
-                           "깨어 있기가 켜지거나 꺼질 때, 배터리 때문에 꺼질 때, 잠긴 척을 풀었을 "
-                           "때 얼마나 가려져 있었는지 알려 줘요."}));
+    EXPECT_EQ(
+        secondaryTexts(pane.get()),
+        (QStringList{"켜 두면 컴퓨터가 잠자지 않아요. 다운로드, 렌더, 자동화가 끊기지 않습니다.",
+                     "왼쪽 클릭을 바꿔도 오른쪽 클릭(또는 Ctrl+클릭)하면 메뉴가 열려요.",
+                     "깨어 있기가 켜지거나 꺼질 때, 배터리 때문에 꺼질 때, 잠긴 척을 풀었을 "
+                     "때 얼마나 가려져 있었는지 알려 줘요."}));
     EXPECT_EQ(texts(row<QComboBox>(pane.get(), "메뉴바 아이콘 왼쪽 클릭")),
               (QStringList{"메뉴 열기", "잠긴 척하기", "깨어 있기 켜기/끄기"}));
 }
@@ -335,14 +336,14 @@ TEST_F(Panes, LockPaneTextsAndChoicesAsWritten) {
     EXPECT_EQ(secondaryTexts(pane.get()),
               (QStringList{"메뉴바 아이콘 왼쪽 클릭을 '잠긴 척하기'로 바꾸면 한 번 클릭으로 "
                            "가려져요(깨어 있기 탭).",
-                           "자동 잠금을 켜 두면 macOS 화면보호기보다 먼저 brelwick 잠금화면이 "
+                           "자동 잠금을 켜 두면 데스크톱 화면보호기보다 먼저 brelwick 잠금화면이 "
                            "뜨도록 화면을 켜 둬요. 잠긴 동안에도 작업은 계속 돌아갑니다.",
-                           "이 Mac에서는 Touch ID를 쓸 수 없어요.",
-                           "brelwick은 화면을 가리고 입력을 막아요. macOS 진짜 잠금은 아니라서, "
-                           "공용 장소에서 자리를 오래 비울 때는 macOS 잠금도 함께 쓰세요."}));
+                           "이 컴퓨터에서는 지문을 쓸 수 없어요.",
+                           "brelwick은 화면을 가리고 입력을 막아요. 데스크톱 진짜 잠금은 아니라서, "
+                           "공용 장소에서 자리를 오래 비울 때는 데스크톱 잠금도 함께 쓰세요."}));
     EXPECT_EQ(pane->changeButton()->text(), QStringLiteral("바꾸기…"));
-    EXPECT_TRUE(row<ToggleSwitch>(pane.get(), "Touch ID로 풀기"));
-    EXPECT_TRUE(row<ToggleSwitch>(pane.get(), "macOS 잠금화면처럼 보이기"));
+    EXPECT_TRUE(row<ToggleSwitch>(pane.get(), "지문으로 풀기"));
+    EXPECT_TRUE(row<ToggleSwitch>(pane.get(), "데스크톱 잠금화면처럼 보이기"));
     EXPECT_TRUE(row<QPushButton>(pane.get(), "잠금 해제 비밀번호"));
 }
 
@@ -385,7 +386,7 @@ TEST_F(Panes, TouchIDFollowsTheReader) {
     QTest::mouseClick(sw, Qt::LeftButton);
     EXPECT_TRUE(prefs.touchID());
     EXPECT_EQ(pane->touchIDFooter()->text(),
-              QStringLiteral("이 Mac에서는 Touch ID를 쓸 수 없어요."));
+              QStringLiteral("이 컴퓨터에서는 지문을 쓸 수 없어요."));
 
     // A finger enrolled meanwhile shows at the next computation of the pane.
     biometrics.isAvailable = true;
@@ -393,7 +394,7 @@ TEST_F(Panes, TouchIDFollowsTheReader) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(sw->isEnabled());
     EXPECT_EQ(pane->touchIDFooter()->text(),
-              QStringLiteral("잠긴 척 화면을 누르거나 빈 칸에서 return을 누르면 Touch ID 창이 "
+              QStringLiteral("잠긴 척 화면을 누르거나 빈 칸에서 return을 누르면 지문 창이 "
                              "떠요. 센서에 손가락을 대면 풀려요."));
     QTest::mouseClick(sw, Qt::LeftButton);
     EXPECT_FALSE(prefs.touchID());

@@ -73,7 +73,7 @@ TEST(RecorderX11, RealKeyPressesGoToTheRecorderOnly) {
     // The modifiers held show before any key; escape ends without a sound.
     model.start(deliver);
     xdotool({"keydown", "ctrl", "keydown", "alt"});
-    EXPECT_TRUE(eventually([&] { return model.live() == QStringLiteral("⌃⌥"); }));
+    EXPECT_TRUE(eventually([&] { return model.live() == QStringLiteral("Ctrl+Alt"); }));
     xdotool({"keyup", "alt", "keyup", "ctrl"});
     EXPECT_TRUE(eventually([&] { return model.live().isEmpty(); }));
     sounds.played.clear();

@@ -152,12 +152,18 @@ TEST_F(Recorder, TheHotKeysStaySuspendedUntilTheLastRecordingEnds) {
 TEST_F(Recorder, TheCapsuleShowsTheModifiersHeld) {
     record();
     EXPECT_EQ(capsule(), QStringLiteral("단축키 입력…"));
+    // The hint names the modifiers as the capsule and the key caps do.
+    EXPECT_EQ(field->capsule()->toolTip(),
+              QStringLiteral("조합키(%1 중 하나 이상)와 함께 누르세요. esc는 취소")
+                  .arg(Shortcut::modifierNames(Shortcut::controlKey | Shortcut::optionKey |
+                                               Shortcut::cmdKey)
+                           .join(u' ')));
     // Pressed in the other order, shown in the fixed one.
     QTest::keyPress(edit, Qt::Key_Alt);
-    EXPECT_EQ(capsule(), QStringLiteral("⌥ …"));
+    EXPECT_EQ(capsule(), QStringLiteral("Alt …"));
     QTest::keyPress(edit, Qt::Key_Control, Qt::AltModifier);
-    EXPECT_EQ(model.live(), QStringLiteral("⌃⌥"));
-    EXPECT_EQ(capsule(), QStringLiteral("⌃⌥ …"));
+    EXPECT_EQ(model.live(), QStringLiteral("Ctrl+Alt"));
+    EXPECT_EQ(capsule(), QStringLiteral("Ctrl+Alt …"));
     QTest::keyRelease(edit, Qt::Key_Control, Qt::AltModifier | Qt::ControlModifier);
     QTest::keyRelease(edit, Qt::Key_Alt, Qt::AltModifier);
     EXPECT_EQ(capsule(), QStringLiteral("단축키 입력…"));
@@ -169,7 +175,7 @@ TEST_F(Recorder, TheFieldShowsCapsAndClearsWithoutRecording) {
     ASSERT_EQ(prefs.lockKey(), Prefs::defaultLockKey);
     const auto* caps = field->recordButton()->findChild<KeyCaps*>();
     ASSERT_TRUE(caps);
-    EXPECT_EQ(caps->keys(), (QStringList{"⌃", "⌘", "L"}));
+    EXPECT_EQ(caps->keys(), (QStringList{"Ctrl", "Super", "L"}));
     ASSERT_TRUE(field->clearButton());
     QTest::mouseClick(field->clearButton(), Qt::LeftButton);
     EXPECT_EQ(delivered, Delivered{std::nullopt});
@@ -182,7 +188,7 @@ TEST_F(Recorder, TheFieldShowsCapsAndClearsWithoutRecording) {
     EXPECT_EQ(field->recordButton()->toolTip(), QStringLiteral("눌러서 새 단축키 입력"));
     // A stored key code this keyboard has no name for is shown by its number.
     field->setValue(Shortcut{999, Shortcut::controlKey});
-    EXPECT_EQ(field->recordButton()->findChild<KeyCaps*>()->keys(), (QStringList{"⌃", "#999"}));
+    EXPECT_EQ(field->recordButton()->findChild<KeyCaps*>()->keys(), (QStringList{"Ctrl", "#999"}));
 }
 
 TEST_F(Recorder, ARecordingOutlivesItsField) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Alerts.h"
+#include "platform/DesktopShortcuts.h"
 #include "platform/LoginItems.h"
 #include "platform/MailCompose.h"
 #include "platform/Notifications.h"
@@ -98,6 +99,13 @@ public:
     bool failsLater = false;
     std::function<void()> later;
     QList<MailDraft> drafts;
+};
+
+/// The desktop's combinations as the test sets them.
+class FakeDesktopShortcuts final : public DesktopShortcuts {
+public:
+    QList<DesktopShortcut> shortcuts() const override { return list; }
+    QList<DesktopShortcut> list;
 };
 
 class FakeTrayHosts final : public TrayHosts {
