@@ -30,6 +30,7 @@ class Notifications;
 class PasswordEntry;
 class PowerSources;
 class Prefs;
+class ReportWindow;
 class SettingsWindowController;
 class ShortcutRecorderModel;
 class Sounds;
@@ -105,6 +106,8 @@ public:
     const SleepBlocker& power() const { return power_; }
     StatusIcon* statusIcon() const { return icon_; }
     SettingsWindowController* settings() const { return settings_.get(); }
+    /// The last report that no mail program could take, or null.
+    ReportWindow* reportWindow() const { return report_.get(); }
     Notifier& notifier() { return notifier_; }
     const AgentServices& services() const { return s_; }
     bool launchedAtLogin() const { return launchedAtLogin_; }
@@ -139,6 +142,7 @@ private:
     LockTriggers* triggers_ = nullptr;
     HotKeys* hotKeys_ = nullptr;
     std::unique_ptr<SettingsWindowController> settings_;
+    std::unique_ptr<ReportWindow> report_;
     bool launchedAtLogin_ = false;
     bool reopenSettingsAfterUnlock_ = false;
     bool refreshQueued_ = false;

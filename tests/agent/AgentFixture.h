@@ -67,7 +67,8 @@ protected:
             LockServices{clock, app, frontmost, input, obscured, power, biometrics, passwords,
                          prefs, look},
             prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts, sounds, notes,
-            links, entry, idle, pointer, hotKeys, loginItems, mail, trays,
+            links, entry, idle, pointer, hotKeys, loginItems, mailOverride ? *mailOverride : mail,
+            trays,
             QUrl(QStringLiteral("https://brelwick.example")),
             QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder});
         return *agent;
@@ -124,6 +125,8 @@ protected:
     FakeGlobalHotKeys hotKeys;
     FakeLoginItems loginItems;
     FakeMailCompose mail;
+    /// Used instead of mail when set, for the real composer.
+    MailCompose* mailOverride = nullptr;
     FakeTrayHosts trays;
     ShortcutRecorderModel lockRecorder{prefs, sounds, registerThroughAgent};
     ShortcutRecorderModel awakeRecorder{prefs, sounds, registerThroughAgent};
