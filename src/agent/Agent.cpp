@@ -195,8 +195,8 @@ void Agent::reportProblem() {
     const QDateTime at = s_.lock.clock.now();
     brelwick::reportProblem(ReportFacts::gather(s_.prefs, s_.awake), s_.supportAddress, s_.mail,
                             s_.links, [this, at](const MailDraft& draft) {
-                                report_ = std::make_unique<ReportWindow>(
-                                    draft, Diag::fileURL(), reportFilePath(at));
+                                report_ = std::make_unique<ReportWindow>(draft, Diag::fileURL(),
+                                                                         reportFilePath(at));
                                 report_->show();
                                 report_->raise();
                                 report_->activateWindow();

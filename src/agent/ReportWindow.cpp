@@ -28,8 +28,8 @@ QLabel* wrappedLabel(const QString& text, QWidget* parent) {
 
 } // namespace
 
-ReportWindow::ReportWindow(const MailDraft& draft, const QString& logPath,
-                           const QString& savePath, QWidget* parent)
+ReportWindow::ReportWindow(const MailDraft& draft, const QString& logPath, const QString& savePath,
+                           QWidget* parent)
     : QDialog(parent), body_(draft.body), savePath_(savePath) {
     setWindowTitle(T::reportWindowTitle);
 

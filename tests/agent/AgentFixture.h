@@ -68,8 +68,7 @@ protected:
                          prefs, look},
             prefs, awake, sourcesOverride ? *sourcesOverride : sources, alerts, sounds, notes,
             links, entry, idle, pointer, hotKeys, loginItems, mailOverride ? *mailOverride : mail,
-            trays,
-            QUrl(QStringLiteral("https://brelwick.example")),
+            trays, QUrl(QStringLiteral("https://brelwick.example")),
             QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder});
         return *agent;
     }

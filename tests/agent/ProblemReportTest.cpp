@@ -1,6 +1,6 @@
 #include "agent/ProblemReport.h"
-#include "agent/ReportWindow.h"
 #include "AgentFixture.h"
+#include "agent/ReportWindow.h"
 
 #include <QTextBoundaryFinder>
 #include <QUrlQuery>
@@ -119,7 +119,8 @@ TEST_F(ReportFromAgent, WithoutAMailProgramOurWindowShowsItAndAComposerThatGives
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->text(), mail.drafts.last().body);
-    EXPECT_EQ(window->savePath(), Diag::dir() + QStringLiteral("/brelwick-report-20261216-090000.txt"));
+    EXPECT_EQ(window->savePath(),
+              Diag::dir() + QStringLiteral("/brelwick-report-20261216-090000.txt"));
 
     mail.available = true;
     mail.failsLater = true;

@@ -1,7 +1,7 @@
+#include "agent/ReportWindow.h"
 #include "AgentFixture.h"
 #include "OtherXClient.h"
 #include "agent/ProblemReport.h"
-#include "agent/ReportWindow.h"
 #include "platform/linux/XdgEmail.h"
 
 #include <QLabel>
@@ -113,8 +113,8 @@ TEST_F(ReportWithoutMailProgram, CopiedAndSavedTheTextArrivesIntact) {
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(readAll(path), window->text().toUtf8());
-    EXPECT_EQ(QDir(Diag::dir()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{QStringLiteral("brelwick.log"), QFileInfo(path).fileName()}))
+    EXPECT_EQ(QDir(Diag::dir()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QFileInfo(path).fileName(), QStringLiteral("brelwick.log")}))
         << "no temporary file left behind";
 
     // A folder in the way: the window says so.

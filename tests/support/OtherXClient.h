@@ -48,7 +48,8 @@ public:
         xcb_flush(c_);
         std::optional<QByteArray> text;
         bool answered = false;
-        QTest::qWaitFor(
+        // Without an answer within the bound, there is nothing to paste.
+        (void)QTest::qWaitFor(
             [&] {
                 while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
                     if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
