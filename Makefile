@@ -22,8 +22,10 @@ $(BUILD)/CMakeCache.txt: | deps
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program: the tests are built by `make test`.
+run: deps $(BUILD)/CMakeCache.txt
 	@scripts/check-display
+	cmake --build $(BUILD) -j $(JOBS) --target brelwick
 	$(BUILD)/src/app/brelwick
 
 test: build

@@ -5,6 +5,7 @@
 #include "agent/HotKeys.h"
 #include "agent/LockTriggers.h"
 #include "agent/ProblemReport.h"
+#include "agent/ReportWindow.h"
 #include "agent/StatusIcon.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
@@ -209,8 +210,15 @@ void Agent::quit() {
 }
 
 void Agent::reportProblem() {
+    const QDateTime at = s_.lock.clock.now();
     brelwick::reportProblem(ReportFacts::gather(s_.prefs, s_.awake), s_.supportAddress, s_.mail,
-                            s_.links);
+                            s_.links, [this, at](const MailDraft& draft) {
+                                report_ = std::make_unique<ReportWindow>(draft, Diag::fileURL(),
+                                                                         reportFilePath(at));
+                                report_->show();
+                                report_->raise();
+                                report_->activateWindow();
+                            });
 }
 
 void Agent::openWebsite() {

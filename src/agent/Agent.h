@@ -32,6 +32,7 @@ class Notifications;
 class PasswordEntry;
 class PowerSources;
 class Prefs;
+class ReportWindow;
 class SettingsWindowController;
 class ShortcutRecorderModel;
 class Sounds;
@@ -109,6 +110,8 @@ public:
     const SleepBlocker& power() const { return power_; }
     StatusIcon* statusIcon() const { return icon_; }
     SettingsWindowController* settings() const { return settings_.get(); }
+    /// The last report that no mail program could take, or null.
+    ReportWindow* reportWindow() const { return report_.get(); }
     Notifier& notifier() { return notifier_; }
     const AgentServices& services() const { return s_; }
     bool launchedAtLogin() const { return launchedAtLogin_; }
@@ -165,6 +168,7 @@ private:
     LockTriggers* triggers_ = nullptr;
     HotKeys* hotKeys_ = nullptr;
     std::unique_ptr<SettingsWindowController> settings_;
+    std::unique_ptr<ReportWindow> report_;
     bool launchedAtLogin_ = false;
     bool reopenSettingsAfterUnlock_ = false;
     /// The settings were asked for during a lock.

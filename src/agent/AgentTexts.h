@@ -131,4 +131,25 @@ inline const QString reportKeys = QStringLiteral(", 단축키 ");
 inline const QString reportNoKey = QStringLiteral("없음");
 inline const QString reportCorner = QStringLiteral(", 핫 코너 %1, 왼쪽 클릭 %2");
 
+// The report's own window, where no mail program can take it
+inline const QString reportWindowTitle = QStringLiteral("문제 알리기");
+inline const QString reportNoMailProgram = QStringLiteral("메일 프로그램을 찾지 못했어요");
+inline QString reportSendTo(const QString& address, const QString& subject) {
+    return QStringLiteral("아래 내용을 복사하거나 저장해서 %1 주소로 보내 주세요. 제목: %2")
+        .arg(address, subject.trimmed());
+}
+inline QString reportLogAt(const QString& path) {
+    return QStringLiteral("기록 파일: %1").arg(path);
+}
+inline const QString reportCopyButton = QStringLiteral("복사하기");
+inline const QString reportSaveButton = QStringLiteral("저장하기");
+inline const QString reportCloseButton = QStringLiteral("닫기");
+inline const QString reportCopied = QStringLiteral("복사했어요");
+inline QString reportSaved(const QString& path) {
+    return QStringLiteral("저장했어요: %1").arg(path);
+}
+inline QString reportNotSaved(const QString& error) {
+    return QStringLiteral("저장하지 못했어요: %1").arg(error);
+}
+
 } // namespace brelwick::AgentTexts

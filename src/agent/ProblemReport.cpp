@@ -91,21 +91,28 @@ QUrl reportLink(const QString& address, const QString& subject, const QString& b
     return QUrl::fromEncoded(link, QUrl::StrictMode);
 }
 
+QString reportFilePath(const QDateTime& at) {
+    return Diag::dir() + QStringLiteral("/brelwick-report-") +
+           at.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".txt");
+}
+
 void reportProblem(const ReportFacts& facts, const QString& address, MailCompose& mail,
-                   WebLinks& links) {
+                   WebLinks& links, const std::function<void(const MailDraft&)>& noMailProgram) {
     Diag::log(T::reportLog);
     const QString body = reportBody(deviceInfo(facts), Diag::recent(40));
     MailDraft draft{address, T::reportSubject, body, {}};
     // A log that is a link is not ours to send: it may point at any file of the user's.
     if (const QFileInfo log(Diag::fileURL()); log.isFile() && !log.isSymLink())
         draft.attachment = Diag::fileURL();
+    // A link would go to the same desktop that names no mail program: it would only fail
+    // in its own words, and the report would be gone.
     const QUrl link = reportLink(address, T::reportSubject, body);
-    auto fallback = [&links, link] {
+    auto gaveUp = [&links, link] {
         if (link.isValid())
             links.openURL(link);
     };
-    if (!mail.compose(draft, fallback))
-        fallback();
+    if (!mail.compose(draft, gaveUp))
+        noMailProgram(draft);
 }
 
 } // namespace brelwick

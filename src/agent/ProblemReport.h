@@ -1,15 +1,17 @@
 #pragma once
 
+#include "platform/MailCompose.h"
 #include "prefs/Shortcut.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace brelwick {
 
 class AwakeState;
-class MailCompose;
 class Prefs;
 class WebLinks;
 
@@ -44,9 +46,13 @@ QUrl reportLink(const QString& address, const QString& subject, const QString& b
 /// The machine's product name as the firmware or device tree tells it, or "?".
 QString machineModel();
 
+/// Where a report made at `at` is saved by hand: a file beside the log.
+QString reportFilePath(const QDateTime& at);
+
 /// Logs the opening, then opens a draft to address in the mail program with the log
-/// attached; without a composer that takes it, a mailto link in the default program.
+/// attached. Where no mail program can take it, noMailProgram gets the draft instead; a
+/// composer that gives up later hands over to a mailto link in the default program.
 void reportProblem(const ReportFacts& facts, const QString& address, MailCompose& mail,
-                   WebLinks& links);
+                   WebLinks& links, const std::function<void(const MailDraft&)>& noMailProgram);
 
 } // namespace brelwick

@@ -19,6 +19,10 @@ Mode selectMode(const QStringList& arguments) {
         return Mode::Agent;
     if (mode == QStringLiteral("lock"))
         return Mode::Lock;
+    if (mode == QStringLiteral("--help") || mode == QStringLiteral("-h"))
+        return Mode::Help;
+    if (mode == QStringLiteral("--version"))
+        return Mode::Version;
     return Mode::Usage;
 }
 

@@ -24,6 +24,12 @@ int main(int argc, char** argv) {
         return Modes::preview(argc, argv, arguments, out);
     case CommandLine::Mode::Agent:
         return Modes::agent(argc, argv, arguments);
+    case CommandLine::Mode::Help:
+        out << CommandLine::kHelp << Qt::endl;
+        return 0;
+    case CommandLine::Mode::Version:
+        out << CommandLine::versionLine(QStringLiteral(BRELWICK_VERSION)) << Qt::endl;
+        return 0;
     case CommandLine::Mode::Usage:
         break;
     }

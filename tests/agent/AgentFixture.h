@@ -68,7 +68,8 @@ protected:
                          power, biometrics, passwords, prefs, look},
             prefs, awake, sourcesOverride ? *sourcesOverride : sources,
             alertsOverride ? *alertsOverride : alerts, sounds, notes, links,
-            entryOverride ? *entryOverride : entry, idle, pointer, hotKeys, loginItems, mail, trays,
+            entryOverride ? *entryOverride : entry, idle, pointer, hotKeys, loginItems,
+            mailOverride ? *mailOverride : mail, trays,
             QUrl(QStringLiteral("https://brelwick.example")),
             QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder,
             desktopShortcuts});
@@ -130,6 +131,8 @@ protected:
     FakeGlobalHotKeys hotKeys;
     FakeLoginItems loginItems;
     FakeMailCompose mail;
+    /// Used instead of mail when set, for the real composer.
+    MailCompose* mailOverride = nullptr;
     FakeTrayHosts trays;
     FakeDesktopShortcuts desktopShortcuts;
     ShortcutRecorderModel lockRecorder{prefs, sounds, registerThroughAgent};

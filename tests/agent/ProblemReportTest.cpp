@@ -1,5 +1,6 @@
 #include "agent/ProblemReport.h"
 #include "AgentFixture.h"
+#include "agent/ReportWindow.h"
 
 #include <QTextBoundaryFinder>
 #include <QUrlQuery>
@@ -110,20 +111,26 @@ TEST_F(ReportFromAgent, ADraftWithTheLogAttachedAndThisReportAsTheLastLine) {
     EXPECT_TRUE(links.opened.isEmpty());
 }
 
-TEST_F(ReportFromAgent, WithoutAComposerOrWhenItGivesUpAMailtoLinkOpens) {
+TEST_F(ReportFromAgent, WithoutAMailProgramOurWindowShowsItAndAComposerThatGivesUpOpensALink) {
     Agent& a = launched();
     mail.available = false;
     a.reportProblem();
-    ASSERT_EQ(links.opened.size(), 1);
-    EXPECT_EQ(links.opened.first().scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(links.opened.isEmpty()) << "no mail program would take a link either";
+    ReportWindow* window = a.reportWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->text(), mail.drafts.last().body);
+    EXPECT_EQ(window->savePath(),
+              Diag::dir() + QStringLiteral("/brelwick-report-20261216-090000.txt"));
 
     mail.available = true;
     mail.failsLater = true;
     a.reportProblem();
-    EXPECT_EQ(links.opened.size(), 1) << "the composer started";
+    EXPECT_TRUE(links.opened.isEmpty()) << "the composer started";
     ASSERT_TRUE(mail.later);
     mail.later();
-    ASSERT_EQ(links.opened.size(), 2);
+    ASSERT_EQ(links.opened.size(), 1);
+    EXPECT_EQ(links.opened.first().scheme(), QStringLiteral("mailto"));
     EXPECT_TRUE(QUrlQuery(links.opened.last())
                     .queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded)
                     .endsWith(QStringLiteral("문제 알리기 열림\n")));
@@ -138,12 +145,10 @@ TEST_F(ReportFromAgent, AHugeLogWithBrokenBytesStillMakesAReport) {
         log.write(line);
     log.close();
     Agent& a = launched();
-    mail.available = false;
     a.reportProblem();
-    ASSERT_EQ(links.opened.size(), 1);
-    const QString body =
-        QUrlQuery(links.opened.first()).queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded);
-    EXPECT_LE(body.size(), 1800 * 2);
+    ASSERT_EQ(mail.drafts.size(), 1);
+    const QString body = mail.drafts.first().body;
+    EXPECT_LE(body.size(), 1800 * 2) << "the last 40 lines, not the whole log";
     EXPECT_TRUE(body.contains(QStringLiteral("broken")));
 }
 

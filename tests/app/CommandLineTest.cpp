@@ -37,7 +37,15 @@ TEST(CommandLine, SelectsTheMode) {
         {args({"preview", "out.png"}), Mode::Preview},
         {args({"preview"}), Mode::Usage},
         {args({"Lock"}), Mode::Usage},
-        {args({"--help"}), Mode::Usage},
+        {args({"--help"}), Mode::Help},
+        {args({"-h"}), Mode::Help},
+        {args({"--help", "lock"}), Mode::Help},
+        {args({"--version"}), Mode::Version},
+        {args({"help"}), Mode::Usage},
+        {args({"--HELP"}), Mode::Usage},
+        {args({"-help"}), Mode::Usage},
+        {args({"-v"}), Mode::Usage},
+        {args({"--versions"}), Mode::Usage},
         {args({""}), Mode::Usage},
     };
     for (const auto& c : cases)

@@ -12,6 +12,7 @@ BIN = os.environ["BRELWICK_BIN"]
 HOME = os.environ["HOME"]
 DATA = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick")
 USAGE = "사용법: Brelwick [agent] | set-password | lock [--dev 초]\n"
+VERSION = os.environ["BRELWICK_VERSION"]
 
 
 def run(*args, timeout=20):
@@ -44,10 +45,33 @@ def set_password_on_tty(first, second):
 
 
 class TerminalModes(unittest.TestCase):
-    def test_usage(self):
-        for args in (["preview"], ["bogus"], ["Lock"]):
+    def test_usage_help_and_version(self):
+        help_text = run("--help").stdout
+        cases = [
+            (["preview"], 1, USAGE),
+            (["bogus"], 1, USAGE),
+            (["Lock"], 1, USAGE),
+            (["help"], 1, USAGE),
+            (["-help"], 1, USAGE),
+            (["--HELP"], 1, USAGE),
+            (["-v"], 1, USAGE),
+            (["--help"], 0, help_text),
+            (["-h"], 0, help_text),
+            (["--help", "lock", "--dev", "1"], 0, help_text),
+            (["--version"], 0, "brelwick " + VERSION + "\n"),
+        ]
+        for args, status, out in cases:
             r = run(*args)
-            self.assertEqual((r.returncode, r.stdout), (1, USAGE), args)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (status, out, ""), args)
+
+        # Every mode, preview included, on a line of its own, and nothing of the usage line.
+        self.assertNotEqual(help_text, USAGE)
+        lines = help_text.splitlines()
+        for word in ("agent", "set-password", "lock", "preview", "--help", "--version"):
+            self.assertEqual(sum(1 for l in lines if l.split()[:1] in ([word], [word + ","])), 1,
+                             word)
+        for option in ("--dev", "--wallpaper", "--name", "--time", "--generic-avatar", "-h"):
+            self.assertIn(option, help_text)
 
     def test_lock_without_password_refuses(self):
         r = run("lock", "--dev", "5")

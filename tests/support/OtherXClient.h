@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QByteArray>
+#include <QTest>
 #include <QtGlobal>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 namespace brelwick::test {
 
-/// Another program on the same display, holding a combination before we ask for it.
+/// Another program on the same display: holding a combination before we ask for it,
+/// pasting what we copied.
 class OtherXClient {
 public:
     OtherXClient() : c_(xcb_connect(nullptr, nullptr)) {}
@@ -30,7 +35,58 @@ public:
         return granted;
     }
 
+    /// The clipboard's text as another program pastes it (UTF8_STRING), or nothing when
+    /// no owner answers. The owner answers through its event loop, which runs meanwhile.
+    std::optional<QByteArray> pasteClipboard() {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+        const xcb_window_t window = xcb_generate_id(c_);
+        xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const xcb_atom_t utf8 = atom("UTF8_STRING");
+        const xcb_atom_t target = atom("BRELWICK_PASTE");
+        xcb_convert_selection(c_, window, atom("CLIPBOARD"), utf8, target, XCB_CURRENT_TIME);
+        xcb_flush(c_);
+        std::optional<QByteArray> text;
+        bool answered = false;
+        // Without an answer within the bound, there is nothing to paste.
+        (void)QTest::qWaitFor(
+            [&] {
+                while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
+                    if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
+                        answered = true;
+                        if (reinterpret_cast<xcb_selection_notify_event_t*>(event)->property !=
+                            XCB_NONE)
+                            text = property(window, target, utf8);
+                    }
+                    std::free(event);
+                }
+                return answered;
+            },
+            10000);
+        xcb_destroy_window(c_, window);
+        xcb_flush(c_);
+        return text;
+    }
+
 private:
+    xcb_atom_t atom(const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            c_, xcb_intern_atom(c_, 0, quint16(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_NONE);
+        std::free(reply);
+        return a;
+    }
+    std::optional<QByteArray> property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c_, xcb_get_property(c_, 1, window, name, type, 0, 1 << 24), nullptr);
+        std::optional<QByteArray> value;
+        if (reply && reply->type == type)
+            value = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                               xcb_get_property_value_length(reply));
+        std::free(reply);
+        return value;
+    }
+
     xcb_connection_t* c_;
 };
 
