@@ -67,7 +67,7 @@ protected:
     // One check, as the 0.25-second timer runs it, after moving the clock on.
     bool tick(QPoint pointer, int corner = 1, bool locked = false) {
         clock.advance(0.25);
-        return check.check(corner, locked, pointer, {kMain}, clock.now());
+        return check.check(corner, locked, pointer, {kMain}, clock.monotonic());
     }
     test::FakeClock clock;
     HotCornerCheck check;
@@ -82,6 +82,18 @@ TEST_F(HotCornerDwell, FiresAfterHalfASecondInTheCorner) {
     EXPECT_TRUE(tick(corner));  // 0.5 s
     EXPECT_FALSE(check.cornerArmed);
     EXPECT_FALSE(check.cornerSince.has_value());
+}
+
+TEST_F(HotCornerDwell, TheDwellIsTimedByTimePassingNotTheWallClock) {
+    // Set forward, the wall clock would fire at the next check; set back, never.
+    for (const double step : {3600.0, -3600.0}) {
+        SCOPED_TRACE(step);
+        check = HotCornerCheck();
+        EXPECT_FALSE(tick(corner));
+        clock.stepWall(step);
+        EXPECT_FALSE(tick(corner));
+        EXPECT_TRUE(tick(corner));
+    }
 }
 
 TEST_F(HotCornerDwell, PassingThroughDoesNotFire) {
