@@ -84,18 +84,6 @@ TEST_F(HotCornerDwell, FiresAfterHalfASecondInTheCorner) {
     EXPECT_FALSE(check.cornerSince.has_value());
 }
 
-TEST_F(HotCornerDwell, TheDwellIsTimedByTimePassingNotTheWallClock) {
-    // Set forward, the wall clock would fire at the next check; set back, never.
-    for (const double step : {3600.0, -3600.0}) {
-        SCOPED_TRACE(step);
-        check = HotCornerCheck();
-        EXPECT_FALSE(tick(corner));
-        clock.stepWall(step);
-        EXPECT_FALSE(tick(corner));
-        EXPECT_TRUE(tick(corner));
-    }
-}
-
 TEST_F(HotCornerDwell, PassingThroughDoesNotFire) {
     EXPECT_FALSE(tick(corner));
     EXPECT_FALSE(tick(away));

@@ -149,6 +149,7 @@ TEST_F(LockControllerTest, DuringABackOffEveryEntryIsRefusedWithTheCountdown) {
 TEST_F(LockControllerTest, AWallClockSetDuringABackOffNeitherLengthensNorEndsIt) {
     for (const double step : {-2 * 3600.0, 2 * 3600.0}) {
         SCOPED_TRACE(step);
+        controller.reset(); // each step its own lock, back-off and all
         auto& c = make();
         c.lock();
         for (int i = 0; i < 5; ++i)
@@ -160,7 +161,7 @@ TEST_F(LockControllerTest, AWallClockSetDuringABackOffNeitherLengthensNorEndsIt)
         EXPECT_EQ(unlocks, 0);
         clock.advance(19.5);
         type(kRightPassword);
-        EXPECT_EQ(unlocks, 1);
+        ASSERT_EQ(unlocks, 1);
         unlocks = 0;
     }
 }

@@ -11,6 +11,11 @@
 namespace brelwick::test {
 namespace {
 
+std::string shown(const LockController& c) {
+    return c.message()->text().toStdString();
+}
+const std::string kNotCaptured = LockTexts::inputNotCaptured.toStdString();
+
 class LockGrabX11 : public LockControllerFixture {
 protected:
     ~LockGrabX11() override { controller.reset(); } // it gives back the grabs of `grabs`
@@ -34,15 +39,15 @@ TEST_F(LockGrabX11, UntilTheKeyboardIsOursTheLockOffersNoFieldAndSaysWhy) {
     ASSERT_EQ(holder.grabKeyboard(), XCB_GRAB_STATUS_SUCCESS);
     auto& c = lockOverX();
     EXPECT_FALSE(c.field()->isVisible());
-    EXPECT_EQ(message(), LockTexts::inputNotCaptured);
+    EXPECT_EQ(shown(c), kNotCaptured);
     QTest::qWait(200); // many tries later, still held elsewhere
     EXPECT_FALSE(c.field()->isVisible());
-    EXPECT_EQ(message(), LockTexts::inputNotCaptured);
+    EXPECT_EQ(shown(c), kNotCaptured);
 
     holder.ungrab();
     ASSERT_TRUE(eventually([&] { return c.field()->isVisible(); }));
     EXPECT_TRUE(probe.keyboardTaken());
-    EXPECT_NE(message(), LockTexts::inputNotCaptured);
+    EXPECT_NE(shown(c), kNotCaptured);
     // The field has the focus: what is typed now lands in it.
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"type", "--delay", "15", "abc"}), 0);
     EXPECT_TRUE(eventually([&] { return c.field()->text() == u"abc"; }))
