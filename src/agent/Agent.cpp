@@ -131,8 +131,9 @@ void Agent::refresh() {
     if (!icon_)
         return;
     icon_->setSteady(active ? 1.0 : 0.0);
-    icon_->setToolTip(active ? AgentTexts::tooltipAwake(s_.awake.statusText(s_.lock.clock.monotonic()))
-                             : AgentTexts::appName);
+    icon_->setToolTip(active
+                          ? AgentTexts::tooltipAwake(s_.awake.statusText(s_.lock.clock.monotonic()))
+                          : AgentTexts::appName);
 }
 
 void Agent::tick() {

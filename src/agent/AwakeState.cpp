@@ -36,7 +36,8 @@ QString AwakeState::statusText(Clock::Moment moment) const {
         return AgentTexts::statusOff;
     if (!until_)
         return AgentTexts::statusOpenEnded;
-    const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(*until_ - moment).count();
+    const qint64 ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*until_ - moment).count();
     const qint64 m = ms <= 0 ? 0 : (ms + 59999) / 60000;
     if (m >= 60)
         return AgentTexts::hoursMinutesLeft(int(m / 60), int(m % 60));

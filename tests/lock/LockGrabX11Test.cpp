@@ -21,10 +21,10 @@ protected:
     ~LockGrabX11() override { controller.reset(); } // it gives back the grabs of `grabs`
 
     LockController& lockOverX() {
-        controller = std::make_unique<LockController>(
-            LockServices{clock, app, frontmost, grabs, obscured, power, biometrics, passwords,
-                         prefs, look},
-            std::nullopt);
+        controller = std::make_unique<LockController>(LockServices{clock, app, frontmost, grabs,
+                                                                   obscured, power, biometrics,
+                                                                   passwords, prefs, look},
+                                                      std::nullopt);
         controller->onUnlock = [this] { ++unlocks; };
         controller->lock();
         return *controller;

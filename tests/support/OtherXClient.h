@@ -33,11 +33,11 @@ public:
     /// Takes the whole keyboard or pointer, as another program's open menu does; the
     /// server's status (XCB_GRAB_STATUS_SUCCESS when granted).
     int grabKeyboard() {
-        return status(xcb_grab_keyboard_reply(
-            c_,
-            xcb_grab_keyboard(c_, 0, root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
-                              XCB_GRAB_MODE_ASYNC),
-            nullptr));
+        return status(
+            xcb_grab_keyboard_reply(c_,
+                                    xcb_grab_keyboard(c_, 0, root(), XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
     }
     int grabPointer() {
         return status(xcb_grab_pointer_reply(

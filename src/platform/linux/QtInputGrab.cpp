@@ -43,9 +43,9 @@ bool pointerOursOn(QWindow* window) {
         Reply<xcb_input_xi_grab_device_reply_t> grabbed(
             xcb_input_xi_grab_device_reply(
                 c,
-                xcb_input_xi_grab_device(c, w, XCB_CURRENT_TIME, XCB_CURSOR_NONE,
-                                         it.data->deviceid, XCB_INPUT_GRAB_MODE_22_ASYNC,
-                                         XCB_INPUT_GRAB_MODE_22_ASYNC, false, 1, &mask),
+                xcb_input_xi_grab_device(c, w, XCB_CURRENT_TIME, XCB_CURSOR_NONE, it.data->deviceid,
+                                         XCB_INPUT_GRAB_MODE_22_ASYNC, XCB_INPUT_GRAB_MODE_22_ASYNC,
+                                         false, 1, &mask),
                 nullptr),
             &std::free);
         if (!grabbed || grabbed->status != XCB_GRAB_STATUS_SUCCESS)
