@@ -136,9 +136,9 @@ void Agent::refresh() {
     if (!icon_)
         return;
     icon_->setSteady(active ? 1.0 : 0.0);
-    const QString tip = active
-                            ? AgentTexts::tooltipAwake(s_.awake.statusText(s_.lock.clock.now()))
-                            : AgentTexts::appName;
+    const QString tip =
+        active ? AgentTexts::tooltipAwake(s_.awake.statusText(s_.lock.clock.monotonic()))
+               : AgentTexts::appName;
     icon_->setToolTip(idle ? AgentTexts::tooltipIdleKeepsDisplayOn(tip, s_.prefs.idleMinutes())
                            : tip);
 }

@@ -107,7 +107,7 @@ void Agent::fillStatusMenu(QMenu& menu) {
 
     menu.addSection(T::awakeSection);
     QAction* toggle =
-        menu.addAction(T::awakeItem(awake.active(), awake.shortStatus(s_.lock.clock.now())));
+        menu.addAction(T::awakeItem(awake.active(), awake.shortStatus(s_.lock.clock.monotonic())));
     toggle->setCheckable(true);
     toggle->setChecked(awake.active());
     toggle->setShortcut(menuKey(p.awakeKey()));

@@ -16,7 +16,7 @@ void AwakeState::setActive(bool active) {
     Q_EMIT activeChanged(active);
 }
 
-void AwakeState::setUntil(std::optional<QDateTime> until) {
+void AwakeState::setUntil(std::optional<Clock::Moment> until) {
     if (until_ == until)
         return;
     until_ = std::move(until);
@@ -32,19 +32,20 @@ QString AwakeState::durationLabel(int minutes) {
     return QString::number(minutes) + AgentTexts::minutesUnit;
 }
 
-QString AwakeState::statusText(const QDateTime& moment) const {
+QString AwakeState::statusText(Clock::Moment moment) const {
     if (!active_)
         return AgentTexts::statusOff;
     if (!until_)
         return AgentTexts::statusOpenEnded;
-    const qint64 ms = moment.msecsTo(*until_);
+    const qint64 ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(*until_ - moment).count();
     const qint64 m = ms <= 0 ? 0 : (ms + 59999) / 60000;
     if (m >= 60)
         return AgentTexts::hoursMinutesLeft(int(m / 60), int(m % 60));
     return AgentTexts::minutesLeft(int(m));
 }
 
-QString AwakeState::shortStatus(const QDateTime& moment) const {
+QString AwakeState::shortStatus(Clock::Moment moment) const {
     return until_ ? statusText(moment) : AgentTexts::shortOpenEnded;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "platform/Clock.h"
+
 #include <QObject>
 #include <optional>
 
@@ -16,20 +17,21 @@ public:
     static AwakeState& shared();
 
     bool active() const { return active_; }
-    /// None: until switched off (and always none while off).
-    std::optional<QDateTime> until() const { return until_; }
+    /// None: until switched off (and always none while off). On the clock that counts
+    /// time passing: setting the wall clock neither stretches nor cuts a keep-awake.
+    std::optional<Clock::Moment> until() const { return until_; }
     /// Minutes of the last start, 0 = until switched off; kept when keep-awake stops.
     int chosen = 0;
 
     void setActive(bool active);
-    void setUntil(std::optional<QDateTime> until);
+    void setUntil(std::optional<Clock::Moment> until);
 
     /// "무제한", whole hours ("1시간" for 90) or minutes ("15분").
     static QString durationLabel(int minutes);
     /// The remaining time at moment, rounded up to whole minutes.
-    QString statusText(const QDateTime& moment) const;
+    QString statusText(Clock::Moment moment) const;
     /// "계속" for an open-ended keep-awake, else statusText at moment.
-    QString shortStatus(const QDateTime& moment) const;
+    QString shortStatus(Clock::Moment moment) const;
 
 Q_SIGNALS:
     void activeChanged(bool);
@@ -37,7 +39,7 @@ Q_SIGNALS:
 
 private:
     bool active_ = false;
-    std::optional<QDateTime> until_;
+    std::optional<Clock::Moment> until_;
 };
 
 } // namespace brelwick

@@ -43,7 +43,7 @@ bool HotCornerCheck::inCorner(HotCorner corner, QPoint pointer, const QList<QRec
 }
 
 bool HotCornerCheck::check(int hotCorner, bool locked, QPoint pointer, const QList<QRect>& screens,
-                           const QDateTime& now) {
+                           Clock::Moment now) {
     const std::optional<HotCorner> corner = hotCornerFrom(hotCorner);
     if (!corner || *corner == HotCorner::off || locked) {
         cornerSince.reset();
@@ -60,7 +60,7 @@ bool HotCornerCheck::check(int hotCorner, bool locked, QPoint pointer, const QLi
         cornerSince = now;
         return false;
     }
-    if (cornerSince->msecsTo(now) < kDwellMs)
+    if (now - *cornerSince < std::chrono::milliseconds(kDwellMs))
         return false;
     cornerArmed = false;
     cornerSince.reset();

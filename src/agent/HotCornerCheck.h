@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "prefs/Prefs.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QPoint>
 #include <QPointF>
@@ -21,14 +21,14 @@ public:
 
     /// One check, run every kIntervalMs while a corner is chosen: true when the lock
     /// should start now. pointer and screens in Qt's global pixels (y down), the primary
-    /// screen first.
+    /// screen first; now on the clock that only counts time passing.
     bool check(int hotCorner, bool locked, QPoint pointer, const QList<QRect>& screens,
-               const QDateTime& now);
+               Clock::Moment now);
 
     /// Whether pointer lies in the chosen corner of any of screens (same coordinates).
     static bool inCorner(HotCorner corner, QPoint pointer, const QList<QRect>& screens);
 
-    std::optional<QDateTime> cornerSince;
+    std::optional<Clock::Moment> cornerSince;
     bool cornerArmed = true;
 };
 

@@ -31,7 +31,7 @@ void KeepAwake::startAwake(int minutes) {
     const int n = qMax(0, minutes);
     s_.awake.chosen = n;
     s_.awake.setUntil(n < 1 ? std::nullopt
-                            : std::optional<QDateTime>(s_.clock.now().addSecs(qint64(n) * 60)));
+                            : std::optional(s_.clock.monotonic() + std::chrono::minutes(n)));
     const bool wasActive = s_.awake.active();
     s_.awake.setActive(true);
     if (!wasActive) {
@@ -71,7 +71,7 @@ void KeepAwake::toggleAwake() {
 void KeepAwake::tick() {
     if (!s_.awake.active())
         return;
-    if (const auto until = s_.awake.until(); until && s_.clock.now() >= *until) {
+    if (const auto until = s_.awake.until(); until && s_.clock.monotonic() >= *until) {
         stopAwake(false);
         s_.notifier.post(T::awakeEndedTitle, T::awakeEndedBody);
         return;

@@ -31,7 +31,7 @@ void LockTriggers::followCornerSetting(int hotCorner) {
     }
     // A user who never sets a corner pays nothing; the last check clears the dwell.
     cornerTimer_.stop();
-    corner_.check(hotCorner, hooks_.isLocked(), {}, {}, clock_.now());
+    corner_.check(hotCorner, hooks_.isLocked(), {}, {}, clock_.monotonic());
 }
 
 void LockTriggers::idleTick() {
@@ -51,7 +51,7 @@ void LockTriggers::cornerCheck() {
     const std::optional<HotCorner> corner = hotCornerFrom(setting);
     // Neither the pointer nor the screens are asked for when the check cannot fire.
     if (!corner || *corner == HotCorner::off || locked) {
-        corner_.check(setting, locked, {}, {}, clock_.now());
+        corner_.check(setting, locked, {}, {}, clock_.monotonic());
         // Motion during a lock may go unreported while the lock holds the pointer.
         stale_ = true;
         return;
@@ -76,7 +76,7 @@ void LockTriggers::cornerCheck() {
             }
         }
     }
-    if (corner_.check(setting, locked, position_, screens_, clock_.now())) {
+    if (corner_.check(setting, locked, position_, screens_, clock_.monotonic())) {
         Diag::log(QStringLiteral("잠금 원인: 핫 코너"));
         hooks_.lockNow();
         return;

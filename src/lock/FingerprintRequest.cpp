@@ -13,8 +13,7 @@
 namespace brelwick {
 
 FingerprintRequest::FingerprintRequest(Biometrics& biometrics, const Clock& clock, QObject* parent)
-    : QObject(parent), biometrics_(biometrics), clock_(clock), timer_(new QTimer(this)),
-      blockedUntil_(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)) {
+    : QObject(parent), biometrics_(biometrics), clock_(clock), timer_(new QTimer(this)) {
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, [this] {
         if (pending())
@@ -31,7 +30,7 @@ int FingerprintRequest::lockoutSeconds(qint64 lockouts) {
 }
 
 bool FingerprintRequest::lockedOut() const {
-    return clock_.now() < blockedUntil_;
+    return clock_.monotonic() < blockedUntil_;
 }
 
 void FingerprintRequest::start(const QString& reason) {
@@ -64,7 +63,7 @@ void FingerprintRequest::answered(quint64 serial, bool ok, int code) {
     timer_->stop();
     if (!ok && code == Biometrics::lockedOut) {
         ++lockouts_;
-        blockedUntil_ = clock_.now().addSecs(lockoutSeconds(lockouts_));
+        blockedUntil_ = clock_.monotonic() + std::chrono::seconds(lockoutSeconds(lockouts_));
     }
     Q_EMIT finished(ok, code);
 }

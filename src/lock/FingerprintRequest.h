@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDateTime>
+#include "platform/Clock.h"
+
 #include <QObject>
 #include <chrono>
 #include <optional>
@@ -10,7 +11,6 @@ class QTimer;
 namespace brelwick {
 
 class Biometrics;
-class Clock;
 
 /// One fingerprint request at a time against the reader: its serial, its end (a reader
 /// that never answers is given up), and the reader's lockout, after which no request is
@@ -31,8 +31,8 @@ public:
     /// A request is pending; true exactly while context() holds one.
     bool pending() const { return context_.has_value(); }
     std::optional<quint64> context() const { return context_; }
-    /// Requests are refused before this instant (after a lockout).
-    QDateTime blockedUntil() const { return blockedUntil_; }
+    /// Requests are refused before this moment (after a lockout).
+    Clock::Moment blockedUntil() const { return blockedUntil_; }
     bool lockedOut() const;
 
     /// Starts a request; the caller has checked that none is pending.
@@ -57,7 +57,7 @@ private:
     QTimer* timer_;
     std::chrono::milliseconds timeout_ = kTimeout;
     qint64 lockouts_ = 0;
-    QDateTime blockedUntil_;
+    Clock::Moment blockedUntil_ = Clock::Moment::min();
 };
 
 } // namespace brelwick

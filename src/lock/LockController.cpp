@@ -63,6 +63,7 @@ LockController::LockController(LockServices services, std::optional<double> devT
       gate_(services.clock), touch_(services.biometrics, services.clock), sleep_(services.power),
       devTimeout_(devTimeout) {
     connect(&screens_, &LockScreens::screensChanged, this, &LockController::screensChanged);
+    connect(&screens_, &LockScreens::inputReadyChanged, this, &LockController::inputReadyChanged);
     connect(&touch_, &FingerprintRequest::finished, this, &LockController::touchIDFinished);
     connect(&pictures_, &WallpaperMaker::made, this, &LockController::showWallpapers);
     // A reader that never answers: given up as a cancel, whose late answer changes nothing.
@@ -145,6 +146,7 @@ void LockController::coverScreens() {
     if (mainWindow) {
         LockView* view = buildLockView(mainWindow->lockScreen(), QImage(), raiseBudget_);
         view->field()->setText(typed);
+        view->setInputReady(screens_.inputReady());
         mainWindow->setContent(view);
     }
     updateClock();
@@ -156,6 +158,18 @@ void LockController::coverScreens() {
     }
     // The field's window holds the grab from now on.
     screens_.grabInput();
+}
+
+void LockController::inputReadyChanged(bool ready) {
+    if (!view_)
+        return;
+    view_->setInputReady(ready);
+    if (!ready)
+        return;
+    // The field appears with the focus, its window the key one.
+    if (LockWindow* window = screens_.keyWindow())
+        window->makeKeyAndOrderFront();
+    view_->field()->setFocus(Qt::OtherFocusReason);
 }
 
 void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& screens,

@@ -85,7 +85,7 @@ public:
     QLabel* dateLabel() const { return view_ ? view_->dateLabel() : nullptr; }
     QAbstractButton* touchBtn() const { return view_ ? view_->touchBtn() : nullptr; }
     qint64 failures() const { return gate_.failures(); }
-    QDateTime blockedUntil() const { return gate_.blockedUntil(); }
+    Clock::Moment blockedUntil() const { return gate_.blockedUntil(); }
     bool bioBusy() const { return touch_.pending(); }
     /// A typed password is being checked; the field is disabled until it ends.
     bool checking() const { return checking_; }
@@ -105,6 +105,7 @@ public Q_SLOTS:
 
 private:
     void passwordChecked(bool ok);
+    void inputReadyChanged(bool ready);
     void unlock();
     void coverScreens();
     void refocus();

@@ -140,6 +140,7 @@ LockWindow* LockScreens::cover() {
 
 void LockScreens::clear() {
     active_ = false;
+    inputReady_ = false;
     if (grabRetry_)
         grabRetry_->stop();
     if (refocusLater_)
@@ -189,13 +190,27 @@ bool LockScreens::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void LockScreens::grabInput() {
-    if (debugOverlay_ || !active_)
+void LockScreens::setInputReady(bool ready) {
+    if (inputReady_ == ready)
         return;
+    inputReady_ = ready;
+    Q_EMIT inputReadyChanged(ready);
+}
+
+void LockScreens::grabInput() {
+    if (!active_)
+        return;
+    if (debugOverlay_) {
+        setInputReady(true);
+        return;
+    }
     LockWindow* target = keyWindow();
     if (!target)
         target = mainWindow_ ? mainWindow_ : windows_.value(0);
-    if (!target || s_.input.grab(target->windowHandle())) {
+    const bool held = target && s_.input.grab(target->windowHandle());
+    // The keyboard alone makes the lock ready; a pointer held elsewhere is taken later.
+    setInputReady(target && s_.input.keyboardHeld());
+    if (!target || held) {
         grabTries_ = 0;
         if (grabRetry_)
             grabRetry_->stop();

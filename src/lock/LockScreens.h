@@ -69,12 +69,16 @@ public:
 
     /// Takes the input (again) on the key window; retried soon while another client holds it.
     void grabInput();
+    /// Typed keys come to us: the keyboard is held (or the debug overlay takes none).
+    bool inputReady() const { return inputReady_; }
     /// Makes the window that holds the target key again when it lost that.
     void refocus();
 
 Q_SIGNALS:
     /// The screens changed; several changes of one event-loop turn make one signal.
     void screensChanged();
+    /// The keyboard became ours, or was lost to another client and not taken back.
+    void inputReadyChanged(bool ready);
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +96,7 @@ private:
     void stopObserving();
     void scheduleScreensChanged();
     void watchScreen(QScreen* screen);
+    void setInputReady(bool ready);
 
     Services s_;
     QList<LockWindow*> windows_;
@@ -104,6 +109,7 @@ private:
     bool restackQueued_ = false;
     bool repairQueued_ = false;
     bool regrab_ = false;
+    bool inputReady_ = false;
     QList<quint64> displaced_;
     bool grabRefusalLogged_ = false;
     int grabTries_ = 0;

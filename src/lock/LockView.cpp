@@ -6,6 +6,7 @@
 #include "lock/FingerprintPanel.h"
 #include "lock/FingerprintSymbol.h"
 #include "lock/LockPrompt.h"
+#include "lock/LockTexts.h"
 #include "lock/LockViewLayout.h"
 #include "lock/PasswordPill.h"
 #include "lock/WallpaperView.h"
@@ -126,7 +127,11 @@ LockView::LockView(const QImage& wallpaper, int height, const LockViewLook& look
     layout->setButton(touchBtn_);
     // Only once it has a parent: shown without one, it would become a window of its own.
     touchBtn_->setVisible(look.touchIDUsable);
-    message_->setText(initialHint(look));
+    setMessage(initialHint(look));
+    // A pill hidden until the input is ours keeps its place: nothing moves when it comes.
+    QSizePolicy policy = pill_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    pill_->setSizePolicy(policy);
 
     connect(field_, &QLineEdit::returnPressed, this, &LockView::submitted);
     connect(field_, &QLineEdit::textEdited, this, &LockView::controlTextDidChange);
@@ -189,7 +194,15 @@ void LockView::controlTextDidChange() {
 }
 
 void LockView::setMessage(const QString& text) {
-    message_->setText(text);
+    hint_ = text;
+    if (inputReady_)
+        message_->setText(text);
+}
+
+void LockView::setInputReady(bool ready) {
+    inputReady_ = ready;
+    pill_->setVisible(ready);
+    message_->setText(ready ? hint_ : LockTexts::inputNotCaptured);
 }
 
 void LockView::setTime(const QString& date, const QString& time) {

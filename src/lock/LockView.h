@@ -58,7 +58,12 @@ public:
     /// The stand-in for the system's fingerprint prompt; null while none is shown.
     FingerprintPanel* fingerprintPanel() const { return panel_; }
 
+    /// The line under the pill; while input is not ready it waits behind the line saying so.
     void setMessage(const QString& text);
+    /// Until the keyboard is ours the lock must not look ready: no pill to type into, and a
+    /// line that says typing does not reach it yet. Ready when built.
+    void setInputReady(bool ready);
+    bool inputReady() const { return inputReady_; }
     void setTime(const QString& date, const QString& time);
     void shake();
     /// Shows the stand-in for the system's fingerprint prompt, clear of the pill's group.
@@ -84,6 +89,8 @@ private:
     PasswordPill* pill_ = nullptr;
     QWidget* bottomGroup_ = nullptr;
     QPointer<FingerprintPanel> panel_;
+    QString hint_;
+    bool inputReady_ = true;
 };
 
 } // namespace brelwick

@@ -6,8 +6,7 @@
 
 namespace brelwick {
 
-UnlockGate::UnlockGate(const Clock& clock)
-    : clock_(clock), blockedUntil_(QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC)) {}
+UnlockGate::UnlockGate(const Clock& clock) : clock_(clock) {}
 
 int UnlockGate::backOffSeconds(qint64 failures) {
     if (failures < kBackOffStart)
@@ -18,17 +17,17 @@ int UnlockGate::backOffSeconds(qint64 failures) {
 }
 
 std::optional<qint64> UnlockGate::secondsLeft() const {
-    const QDateTime now = clock_.now();
+    const Clock::Moment now = clock_.monotonic();
     if (!(now < blockedUntil_))
         return std::nullopt;
-    return now.msecsTo(blockedUntil_) / 1000 + 1;
+    return std::chrono::duration_cast<std::chrono::seconds>(blockedUntil_ - now).count() + 1;
 }
 
 bool UnlockGate::fail() {
     ++failures_;
     if (failures_ < kBackOffStart)
         return false;
-    blockedUntil_ = clock_.now().addSecs(backOffSeconds(failures_));
+    blockedUntil_ = clock_.monotonic() + std::chrono::seconds(backOffSeconds(failures_));
     return true;
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QDateTime>
+#include "platform/Clock.h"
+
+#include <QtGlobal>
 #include <optional>
 
 namespace brelwick {
 
-class Clock;
-
 /// Counts wrong passwords and closes for a growing time from the fifth on. Pure logic over
-/// the clock: it checks no password and shows nothing.
+/// the clock: it checks no password and shows nothing. Waits count time passing, not the
+/// wall clock, so a clock set back keeps nobody out longer.
 class UnlockGate final {
 public:
     static constexpr int kBackOffStart = 5;
@@ -29,12 +30,12 @@ public:
     void resetFailures() { failures_ = 0; }
 
     qint64 failures() const { return failures_; }
-    QDateTime blockedUntil() const { return blockedUntil_; }
+    Clock::Moment blockedUntil() const { return blockedUntil_; }
 
 private:
     const Clock& clock_;
     qint64 failures_ = 0;
-    QDateTime blockedUntil_;
+    Clock::Moment blockedUntil_ = Clock::Moment::min();
 };
 
 } // namespace brelwick

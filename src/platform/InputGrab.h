@@ -16,6 +16,8 @@ public:
     virtual void release() = 0;
     /// Both keyboard and pointer are held.
     virtual bool held() const = 0;
+    /// The keyboard is held, as the last grab found it: typed keys come to us.
+    virtual bool keyboardHeld() const = 0;
 };
 
 } // namespace brelwick

@@ -66,10 +66,10 @@ void AwakePane::buildStatus(PaneForm& form) {
     statusTimer_ = new QTimer(this);
     statusTimer_->setInterval(1000);
     connect(statusTimer_, &QTimer::timeout, this,
-            [this] { status_->setText(s_.awake.statusText(s_.clock.now())); });
+            [this] { status_->setText(s_.awake.statusText(s_.clock.monotonic())); });
     connect(&s_.awake, &AwakeState::activeChanged, this, &AwakePane::showActive);
     connect(&s_.awake, &AwakeState::untilChanged, this,
-            [this] { status_->setText(s_.awake.statusText(s_.clock.now())); });
+            [this] { status_->setText(s_.awake.statusText(s_.clock.monotonic())); });
     showActive(s_.awake.active());
 
     // The idle lock keeps the display on by itself, which the switch above does not show.
@@ -93,7 +93,7 @@ void AwakePane::showActive(bool active) {
     }
     statusRow_->setVisible(active);
     if (active) {
-        status_->setText(s_.awake.statusText(s_.clock.now()));
+        status_->setText(s_.awake.statusText(s_.clock.monotonic()));
         statusTimer_->start();
     } else {
         statusTimer_->stop();

@@ -6,7 +6,7 @@
 namespace brelwick {
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 16), QTime(9, 0));
+const Clock::Moment kNow{std::chrono::hours(100)};
 
 TEST(AwakeTexts, DurationLabel) {
     const std::pair<int, const char*> cases[] = {
@@ -32,7 +32,7 @@ TEST(AwakeTexts, StatusTextRoundsTheTimeLeftUp) {
     AwakeState state;
     state.setActive(true);
     for (const auto& [secondsLeft, text] : cases) {
-        state.setUntil(kNow.addSecs(secondsLeft));
+        state.setUntil(kNow + std::chrono::seconds(secondsLeft));
         EXPECT_EQ(state.statusText(kNow), QString::fromUtf8(text)) << secondsLeft;
         EXPECT_EQ(state.shortStatus(kNow), QString::fromUtf8(text)) << secondsLeft;
     }

@@ -67,7 +67,7 @@ protected:
     // One check, as the 0.25-second timer runs it, after moving the clock on.
     bool tick(QPoint pointer, int corner = 1, bool locked = false) {
         clock.advance(0.25);
-        return check.check(corner, locked, pointer, {kMain}, clock.now());
+        return check.check(corner, locked, pointer, {kMain}, clock.monotonic());
     }
     test::FakeClock clock;
     HotCornerCheck check;

@@ -18,7 +18,7 @@ TEST_F(KeepAwakeTest, StartFromOffAnimatesSoundsLogsAndNotifies) {
     agent->awakeFor(30);
     EXPECT_TRUE(awake.active());
     EXPECT_EQ(awake.chosen, 30);
-    EXPECT_EQ(awake.until(), clock.now().addSecs(30 * 60));
+    EXPECT_EQ(awake.until(), clock.in(30 * 60));
     EXPECT_TRUE(agent->statusIcon()->animating());
     EXPECT_EQ(sounds.played, QStringList{QStringLiteral("Pop 0.35")});
     EXPECT_EQ(notes.posted,
@@ -45,7 +45,7 @@ TEST_F(KeepAwakeTest, RestartWhileOnMovesTheEndWithoutSound) {
     agent->awakeFor(15);
     clock.advance(120);
     agent->awakeFor(120);
-    EXPECT_EQ(awake.until(), clock.now().addSecs(120 * 60));
+    EXPECT_EQ(awake.until(), clock.in(120 * 60));
     EXPECT_EQ(awake.chosen, 120);
     EXPECT_EQ(sounds.played.size(), 1);
     EXPECT_EQ(notes.posted.last(),
@@ -121,6 +121,22 @@ TEST_F(KeepAwakeTest, TickEndsATimedKeepAwake) {
                        "있어요."));
     EXPECT_EQ(notes.posted.size(), 2);
     EXPECT_EQ(agent->statusIcon()->toolTip(), QStringLiteral("brelwick"));
+}
+
+TEST_F(KeepAwakeTest, TheEndFollowsTimePassingNotTheWallClock) {
+    agent->awakeFor(30);
+    // Set forward, the clock would have ended it at once; set back, kept it on for hours.
+    for (const double step : {2 * 3600.0, -4 * 3600.0}) {
+        SCOPED_TRACE(step);
+        clock.stepWall(step);
+        clock.advance(10 * 60);
+        agent->tick();
+        EXPECT_TRUE(awake.active());
+    }
+    EXPECT_EQ(agent->statusIcon()->toolTip(), QStringLiteral("brelwick · 잠자기 방지 10분 남음"));
+    clock.advance(10 * 60);
+    agent->tick();
+    EXPECT_FALSE(awake.active());
 }
 
 TEST_F(KeepAwakeTest, TickBatteryGuardStops) {

@@ -62,14 +62,24 @@ TEST_F(LockTriggersTest, TheCornerTimerRunsOnlyWhileACornerIsSet) {
     EXPECT_FALSE(triggers.cornerTimerActive());
 }
 
-TEST_F(LockTriggersTest, RestingInTheCornerLocksWithItsReason) {
+TEST_F(LockTriggersTest, RestingHalfASecondInTheCornerLocksWithItsReasonWhateverTheWallClock) {
     prefs.setHotCorner(1);
-    pointer.at = QPoint(1, 1);
-    for (int i = 0; i < 3; ++i) {
+    // Set forward, a dwell timed by the wall clock would lock at once; set back, never.
+    for (const double step : {0.0, 3600.0, -3600.0}) {
+        SCOPED_TRACE(step);
+        locks = 0;
+        pointer.at = QPoint(500, 500); // away from the corner: armed again
         triggers.cornerCheck();
+        pointer.at = QPoint(1, 1);
+        triggers.cornerCheck();
+        clock.stepWall(step);
         clock.advance(0.25);
+        triggers.cornerCheck();
+        EXPECT_EQ(locks, 0);
+        clock.advance(0.25);
+        triggers.cornerCheck();
+        EXPECT_EQ(locks, 1);
     }
-    EXPECT_EQ(locks, 1);
     EXPECT_EQ(lastLog(), QStringLiteral("잠금 원인: 핫 코너"));
 }
 

@@ -71,7 +71,11 @@ protected:
         return qobject_cast<PasswordPill*>(controller->field()->parentWidget());
     }
     QString message() const { return controller->message()->text(); }
-    qint64 secondsBlocked() const { return clock.now().secsTo(controller->blockedUntil()); }
+    qint64 secondsBlocked() const {
+        return std::chrono::duration_cast<std::chrono::seconds>(controller->blockedUntil() -
+                                                                clock.monotonic())
+            .count();
+    }
 
     TempDir dir;
     DefaultsStore store;

@@ -112,7 +112,7 @@ TEST_F(LockControllerTest, FourWrongPasswordsPromptAndShakeTheFifthStartsTheBack
         EXPECT_EQ(c.failures(), i);
         EXPECT_TRUE(c.field()->text().isEmpty());
         EXPECT_EQ(pill()->shakeCount(), i);
-        EXPECT_LT(c.blockedUntil(), clock.now());
+        EXPECT_LT(c.blockedUntil(), clock.monotonic());
     }
     type(QStringLiteral("wrong 5"));
     EXPECT_EQ(message(), QStringLiteral("잠시 후 다시 시도하십시오."));
@@ -146,11 +146,31 @@ TEST_F(LockControllerTest, DuringABackOffEveryEntryIsRefusedWithTheCountdown) {
     EXPECT_EQ(secondsBlocked(), 60);
 }
 
+TEST_F(LockControllerTest, AWallClockSetDuringABackOffNeitherLengthensNorEndsIt) {
+    for (const double step : {-2 * 3600.0, 2 * 3600.0}) {
+        SCOPED_TRACE(step);
+        controller.reset(); // each step its own lock, back-off and all
+        auto& c = make();
+        c.lock();
+        for (int i = 0; i < 5; ++i)
+            type(QStringLiteral("wrong"));
+        clock.advance(10.5);
+        clock.stepWall(step);
+        type(kRightPassword);
+        EXPECT_EQ(message(), QStringLiteral("잠시 후 다시 시도하세요 (20초)"));
+        EXPECT_EQ(unlocks, 0);
+        clock.advance(19.5);
+        type(kRightPassword);
+        ASSERT_EQ(unlocks, 1);
+        unlocks = 0;
+    }
+}
+
 TEST_F(LockControllerTest, TheFourteenthAndLaterWrongPasswordsBlockForFiveMinutes) {
     auto& c = make();
     c.lock();
     for (int i = 1; i <= 20; ++i) {
-        clock.set(c.blockedUntil() > clock.now() ? c.blockedUntil() : clock.now());
+        clock.advance(std::max<double>(secondsBlocked(), 0));
         type(QStringLiteral("wrong"));
         if (i == 13) {
             EXPECT_EQ(secondsBlocked(), 270);
@@ -260,7 +280,7 @@ TEST_F(LockControllerTest, ABackOffOutlivesTheLockButTheCountStartsAgain) {
     c.lock();
     for (int i = 0; i < 5; ++i)
         type(QStringLiteral("wrong"));
-    const QDateTime until = c.blockedUntil();
+    const auto until = c.blockedUntil();
     c.onUnlock = [] {};
     prefs.setTouchID(true);
     biometrics.isAvailable = true;

@@ -38,11 +38,13 @@ TEST(UnlockGate, ClosesFromTheFifthFailureAndCountsTheWaitUpInWholeSeconds) {
     clock.advance(0.001);
     EXPECT_FALSE(gate.secondsLeft()); // open at the very instant
 
-    // The next failure closes it longer; a clock set back keeps it closed.
+    // The next failure closes it longer; a wall clock set either way changes nothing.
     EXPECT_TRUE(gate.fail());
-    EXPECT_EQ(gate.blockedUntil(), clock.now().addSecs(60));
-    clock.advance(-3600);
-    EXPECT_TRUE(gate.secondsLeft());
+    EXPECT_EQ(gate.blockedUntil(), clock.in(60));
+    clock.stepWall(-2 * 3600);
+    EXPECT_EQ(gate.secondsLeft(), 61);
+    clock.stepWall(4 * 3600);
+    EXPECT_EQ(gate.secondsLeft(), 61);
 }
 
 TEST(UnlockGate, ACountStartedAgainLeavesAClosedGateClosed) {
@@ -50,12 +52,12 @@ TEST(UnlockGate, ACountStartedAgainLeavesAClosedGateClosed) {
     UnlockGate gate(clock);
     for (int i = 0; i < UnlockGate::kBackOffStart; ++i)
         gate.fail();
-    const QDateTime until = gate.blockedUntil();
+    const auto until = gate.blockedUntil();
     gate.resetFailures();
     EXPECT_EQ(gate.failures(), 0);
     EXPECT_EQ(gate.blockedUntil(), until);
     EXPECT_TRUE(gate.secondsLeft());
-    clock.set(until);
+    clock.advance(UnlockGate::backOffSeconds(UnlockGate::kBackOffStart));
     EXPECT_FALSE(gate.fail()); // the first of a new count closes nothing
     EXPECT_EQ(gate.blockedUntil(), until);
 }
@@ -111,7 +113,8 @@ TEST(FingerprintRequest, EachLockoutRefusesTheReaderLongerAndOtherFailuresDoNot)
         reader.finish(false, answer.code);
         EXPECT_EQ(request.lockedOut(), answer.refusedSeconds > 0);
         if (answer.refusedSeconds > 0) {
-            EXPECT_EQ(request.blockedUntil(), clock.now().addSecs(answer.refusedSeconds));
+            EXPECT_EQ(request.blockedUntil(), clock.in(answer.refusedSeconds));
+            clock.stepWall(-2 * 3600); // set back: no longer for that
             clock.advance(answer.refusedSeconds - 0.001);
             EXPECT_TRUE(request.lockedOut());
             clock.advance(0.001);

@@ -3,6 +3,7 @@
 password cycle typed with xdotool, SIGTERM and the self-lifting --dev lock."""
 
 import base64
+import glob
 import hashlib
 import json
 import os
@@ -66,6 +67,13 @@ def store_quick_record(password):
         json.dump({"salt": base64.b64encode(salt).decode(),
                    "hash": base64.b64encode(key).decode(), "rounds": 1000}, f)
     os.chmod(path, 0o600)
+
+
+def faketime_library():
+    """libfaketime, which sets the wall clock of one process without touching the system's."""
+    found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+    assert found, "libfaketime is missing: scripts/install-deps installs it"
+    return found[0]
 
 
 def wait_until(condition, seconds=10.0):
@@ -192,6 +200,32 @@ class TerminalLock(unittest.TestCase):
         self.assertEqual(self.finish(), 0)
         self.assertFalse(keyboard_held())
         self.assertEqual(probe("lock-windows"), [])
+
+    def test_a_clock_set_back_during_the_back_off_keeps_the_owner_out_no_longer(self):
+        # The wall clock of the lock alone is set back two hours once the back-off has
+        # begun, as NTP or a repaired real-time clock would; the clocks that only count
+        # time passing go on.
+        store_quick_record(PASSWORD)
+        with tempfile.TemporaryDirectory() as folder:
+            offset = os.path.join(folder, "offset")
+            with open(offset, "w", encoding="ascii") as f:
+                f.write("+0\n")
+            self.start(env=dict(os.environ, LD_PRELOAD=faketime_library(),
+                                FAKETIME_TIMESTAMP_FILE=offset, FAKETIME_CACHE_DURATION="1",
+                                DONT_FAKE_MONOTONIC="1"))
+            for attempt in range(5):
+                type_and_return(f"wrong{attempt}")
+            time.sleep(1.0)  # the fifth is checked: 30 s of back-off from now
+            with open(offset, "w", encoding="ascii") as f:
+                f.write("-2h\n")
+            time.sleep(1.5)  # read again by the lock
+            # Refused entries are not counted: the right one, again and again, is let in
+            # once the 30 s are over, not two hours later.
+            deadline = time.monotonic() + 90
+            while self.proc.poll() is None and time.monotonic() < deadline:
+                type_and_return(PASSWORD)
+                wait_until(lambda: self.proc.poll() is not None, 3.0)
+            self.assertEqual(self.proc.poll(), 0, "still locked after the back-off")
 
     def test_dev_timeout_lifts_the_lock_by_itself(self):
         self.start("--dev", "1")

@@ -305,7 +305,7 @@ TEST_F(Panes, WithoutAnAgentTheActiveSwitchDoesNothing) {
 TEST_F(Panes, TheStatusLineCountsDownOnItsOwn) {
     auto pane = show<AwakePane>();
     // Started elsewhere (the menu): the line appears.
-    awake.setUntil(clock.now().addSecs(61 * 60));
+    awake.setUntil(clock.in(61 * 60));
     awake.setActive(true);
     EXPECT_TRUE(pane->activeToggle()->isChecked());
     EXPECT_EQ(pane->statusLine()->text(), QStringLiteral("1시간 1분 남음"));

@@ -8,30 +8,39 @@
 
 namespace brelwick::test {
 
-/// Grants the grab unless refuse is set, as another client's grab would.
+/// Grants the grab unless refuse is set (another client holds the keyboard), and the
+/// keyboard alone when refusePointer is (another client holds only the pointer).
 class FakeInputGrab final : public InputGrab {
 public:
     explicit FakeInputGrab(CallLog* log = nullptr) : log_(log) {}
 
     bool grab(QWindow* w) override {
         ++attempts;
-        if (refuse || !w)
+        if (!w)
+            return false;
+        keyboard = refuse ? nullptr : w;
+        if (refuse || refusePointer)
             return false;
         window = w;
         return true;
     }
     void release() override {
         window = nullptr;
+        keyboard = nullptr;
         ++releases;
         if (log_)
             log_->add(QStringLiteral("release input"));
     }
     bool held() const override { return !window.isNull(); }
+    bool keyboardHeld() const override { return !keyboard.isNull(); }
 
     bool refuse = false;
+    bool refusePointer = false;
     int attempts = 0;
     int releases = 0;
+    /// Where both are held.
     QPointer<QWindow> window;
+    QPointer<QWindow> keyboard;
 
 private:
     CallLog* log_;

@@ -68,6 +68,33 @@ public:
         return text;
     }
 
+    /// Takes the whole keyboard or pointer, as another program's open menu does; the
+    /// server's status (XCB_GRAB_STATUS_SUCCESS when granted).
+    int grabKeyboard() {
+        return status(
+            xcb_grab_keyboard_reply(c_,
+                                    xcb_grab_keyboard(c_, 0, root(), XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+    }
+    int grabPointer() {
+        return status(xcb_grab_pointer_reply(
+            c_,
+            xcb_grab_pointer(c_, 0, root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr));
+    }
+    /// Lets go of both, and waits until the server has done so.
+    void ungrab() {
+        xcb_ungrab_keyboard(c_, XCB_CURRENT_TIME);
+        xcb_ungrab_pointer(c_, XCB_CURRENT_TIME);
+        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    }
+    /// Whether another client holds the keyboard (or the pointer): a grab tried and, when
+    /// granted, let go at once.
+    bool keyboardTaken() { return taken(grabKeyboard()); }
+    bool pointerTaken() { return taken(grabPointer()); }
+
 private:
     xcb_atom_t atom(const char* name) {
         xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -85,6 +112,17 @@ private:
                                xcb_get_property_value_length(reply));
         std::free(reply);
         return value;
+    }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
+    template <typename Reply> static int status(Reply* reply) {
+        const int s = reply ? reply->status : -1;
+        std::free(reply);
+        return s;
+    }
+    bool taken(int status) {
+        if (status == XCB_GRAB_STATUS_SUCCESS)
+            ungrab();
+        return status == XCB_GRAB_STATUS_ALREADY_GRABBED;
     }
 
     xcb_connection_t* c_;

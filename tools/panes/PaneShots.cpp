@@ -28,6 +28,7 @@ const QDateTime kNow(QDate(2026, 12, 16), QTime(9, 41));
 class StillClock final : public Clock {
 public:
     QDateTime now() const override { return kNow; }
+    Moment monotonic() const override { return Moment(std::chrono::hours(1)); }
 };
 
 // A reader with a finger enrolled, so the lock tab shows its switch in use.
@@ -73,10 +74,10 @@ int main(int argc, char** argv) {
     DefaultsStore store(scratch.path());
     Prefs prefs(store);
     prefs.setAwakeMinutes(120);
-    AwakeState awake;
-    awake.setUntil(kNow.addSecs(90 * 60));
-    awake.setActive(true);
     StillClock clock;
+    AwakeState awake;
+    awake.setUntil(clock.monotonic() + std::chrono::minutes(90));
+    awake.setActive(true);
     EnrolledReader reader;
     Silence silence;
     ShortcutRecorderModel lockRecorder(prefs, silence, {});
