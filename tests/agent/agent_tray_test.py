@@ -3,8 +3,6 @@
 (so Qt exports the tray icon as a StatusNotifierItem with a dbusmenu), dbusmock's logind and
 notification daemon, and a second start asking the first for its settings window."""
 
-import base64
-import json
 import os
 import re
 import signal
@@ -14,6 +12,8 @@ import time
 import unittest
 
 import dbus
+from harness import (PrivateBus, password_record_path, shortcut, wait_until,
+                     write_password_record, write_settings)
 
 BIN = os.environ["BRELWICK_BIN"]
 SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
@@ -27,42 +27,6 @@ DARK_PANEL = ((0x35, 0x35, 0x35), (0xee, 0xee, 0xec))
 LIGHT_PANEL = ((0xf6, 0xf5, 0xf4), (0x2e, 0x34, 0x36))
 # What a panel host reads, and the sizes it picks from (16 to 64 pixels high).
 SIZES = [16, 22, 24, 32, 48, 64]
-
-
-def wait_until(condition, seconds=15.0):
-    """Waits for a state the agent reaches asynchronously."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        try:
-            if condition():
-                return True
-        except dbus.DBusException:
-            pass
-        time.sleep(0.05)
-    return condition()
-
-
-def write_settings(values):
-    folder = os.path.join(os.environ["XDG_CONFIG_HOME"], "brelwick")
-    os.makedirs(folder, exist_ok=True)
-    with open(os.path.join(folder, "defaults.json"), "w", encoding="utf-8") as f:
-        json.dump(values, f)
-
-
-def shortcut(key_code, mods):
-    raw = json.dumps({"keyCode": key_code, "mods": mods}, separators=(",", ":")).encode()
-    return {"$data": base64.b64encode(raw).decode()}
-
-
-def store_password():
-    """A well-formed record; the lock is not raised here, so no password matches it."""
-    folder = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick")
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "password.json")
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump({"salt": base64.b64encode(bytes(16)).decode(),
-                   "hash": base64.b64encode(bytes(32)).decode(), "rounds": 1}, f)
-    os.chmod(path, 0o600)
 
 
 def luminance(rgb):
@@ -102,21 +66,15 @@ def flatten(layout, out=None):
 class AgentOnABus(unittest.TestCase):
     def setUp(self):
         self.procs = []
-        daemon = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + SOURCE + "/tests/dbus/session.conf",
-             "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.procs.append(daemon)
-        self.address = daemon.stdout.readline().strip()
-        daemon.stdout.close()
-        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address,
-                        DBUS_SYSTEM_BUS_ADDRESS=self.address, QT_QPA_PLATFORM="xcb")
+        self.daemon = PrivateBus()
+        self.address = self.daemon.address
+        self.env = self.daemon.environ(QT_QPA_PLATFORM="xcb")
         self.bus = dbus.bus.BusConnection(self.address)
         self.spawn([PY, "-m", "dbusmock", "--template", "logind"], "org.freedesktop.login1")
         self.spawn([PY, "-m", "dbusmock", "--template", "notification_daemon"],
                    "org.freedesktop.Notifications")
         self.spawn([PY, SOURCE + "/tests/dbus/sni_watcher.py"], "org.kde.StatusNotifierWatcher")
-        store_password()
+        write_password_record()
         self.agent = None
 
     def tearDown(self):
@@ -124,6 +82,7 @@ class AgentOnABus(unittest.TestCase):
             if proc.poll() is None:
                 proc.kill()
             proc.wait()
+        self.daemon.close()
         self.bus.close()
 
     def spawn(self, args, name=None, **kwargs):
@@ -306,7 +265,7 @@ class AgentOnABus(unittest.TestCase):
     def test_windows_carry_the_icon_and_the_launchers_class(self):
         with open(os.path.join(SOURCE, "packaging", APP_ID + ".desktop"), encoding="utf-8") as f:
             entry = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-        os.remove(os.path.join(os.environ["XDG_DATA_HOME"], "brelwick", "password.json"))
+        os.remove(password_record_path())
         write_settings({"sound": False})
         # No password yet: the first start asks for one; with one, it opens the settings.
         for title in ["first-run dialog", "settings window"]:
@@ -328,7 +287,7 @@ class AgentOnABus(unittest.TestCase):
                     self.assertEqual(icon.stdout.strip(), "_NET_WM_ICON = 16, 16", title)
                 self.agent.send_signal(signal.SIGTERM)
                 self.assertEqual(self.agent.wait(15), 0)
-                store_password()
+                write_password_record()
 
     def test_second_start_opens_the_settings_window(self):
         write_settings({"sound": False})

@@ -5,15 +5,12 @@ does not, and a combination another client holds is refused with its log line.""
 
 import os
 import subprocess
-import sys
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from agent_tray_test import shortcut, store_password, wait_until, write_settings  # noqa: E402
+from harness import PrivateBus, shortcut, wait_until, write_password_record, write_settings
 
 BIN = os.environ["BRELWICK_BIN"]
-SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
 XPROBE = os.environ["XPROBE"]
 CONTROL, OPTION = 0x1000, 0x800
 KEY_L = 37
@@ -43,16 +40,10 @@ class AgentTriggers(unittest.TestCase):
     def setUp(self):
         if os.path.exists(LOG):
             os.remove(LOG)
-        daemon = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + SOURCE + "/tests/dbus/session.conf",
-             "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.procs = [daemon]
-        address = daemon.stdout.readline().strip()
-        daemon.stdout.close()
-        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address,
-                        DBUS_SYSTEM_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb")
-        store_password()
+        self.bus = PrivateBus()
+        self.procs = []
+        self.env = self.bus.environ(QT_QPA_PLATFORM="xcb")
+        write_password_record()
         xdotool("mousemove", "500", "400")
 
     def tearDown(self):
@@ -60,6 +51,7 @@ class AgentTriggers(unittest.TestCase):
             if proc.poll() is None:
                 proc.kill()
             proc.wait()
+        self.bus.close()
         self.assertTrue(wait_until(lambda: not keyboard_held(), 10))
 
     def start_agent(self, settings):
@@ -98,9 +90,7 @@ class AgentTriggers(unittest.TestCase):
         agent = self.start_agent({"lockKey": shortcut(KEY_L, CONTROL | OPTION),
                                   "idleMinutes": 0})
         time.sleep(0.5)
-        bus = self.procs[0]
-        bus.kill()
-        bus.wait()
+        self.bus.close()
         time.sleep(1.0)
         self.assertIsNone(agent.poll(), "the agent ended with the bus")
         xdotool("key", "ctrl+alt+l")

@@ -8,16 +8,14 @@ global hot keys, and logs no refusal."""
 import os
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from agent_tray_test import shortcut, store_password, wait_until, write_settings  # noqa: E402
+from harness import (OwnXvfb, PrivateBus, shortcut, wait_until, write_password_record,
+                     write_settings)
 
 BIN = os.environ["BRELWICK_BIN"]
-SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
 CONTROL, OPTION = 0x1000, 0x800
 KEY_L = 37
 
@@ -41,34 +39,21 @@ class XServerGone(unittest.TestCase):
     def setUp(self):
         self.procs = []
         self.work = tempfile.TemporaryDirectory(prefix="brelwick-xgone.")
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x800x24", "-nolisten",
-             "tcp", "-noreset"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        os.close(write)
-        self.procs.append(self.xvfb)
-        with os.fdopen(read) as f:
-            self.display = ":" + f.readline().strip()
-        daemon = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + SOURCE + "/tests/dbus/session.conf",
-             "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.procs.append(daemon)
-        address = daemon.stdout.readline().strip()
-        daemon.stdout.close()
-        self.env = dict(os.environ, DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=address,
-                        DBUS_SYSTEM_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb")
+        self.xvfb = OwnXvfb()
+        self.procs.append(self.xvfb.process)
+        self.bus = PrivateBus()
+        self.env = self.bus.environ(DISPLAY=self.xvfb.display, QT_QPA_PLATFORM="xcb")
         log = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
         if os.path.exists(log):
             os.remove(log)
-        store_password()
+        write_password_record()
 
     def tearDown(self):
         for proc in reversed(self.procs):
             if proc.poll() is None:
                 proc.kill()
             proc.wait()
+        self.bus.close()
         self.work.cleanup()
 
     def end_of_x(self, locked):
@@ -86,8 +71,8 @@ class XServerGone(unittest.TestCase):
             self.assertTrue(wait_until(lambda: "잠금" in log_lines(), 10))
             time.sleep(0.5)
         before = cpu_ms(agent.pid)
-        self.xvfb.send_signal(signal.SIGKILL)
-        self.xvfb.wait()
+        self.xvfb.process.send_signal(signal.SIGKILL)
+        self.xvfb.process.wait()
         try:
             status = agent.wait(timeout=10)
         except subprocess.TimeoutExpired:

@@ -1,12 +1,13 @@
 """The real binary from the outside: terminal modes, the single agent, SIGTERM."""
 import fcntl
 import os
-import pty
 import signal
 import subprocess
 import sys
 import time
 import unittest
+
+from harness import password_record_path, set_password_on_tty
 
 BIN = os.environ["BRELWICK_BIN"]
 HOME = os.environ["HOME"]
@@ -18,30 +19,6 @@ VERSION = os.environ["BRELWICK_VERSION"]
 def run(*args, timeout=20):
     return subprocess.run([BIN, *args], capture_output=True, text=True, timeout=timeout,
                           stdin=subprocess.DEVNULL)
-
-
-def set_password_on_tty(first, second):
-    """Runs set-password on a pseudo-terminal, answering its two prompts."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execv(BIN, [BIN, "set-password"])
-    seen = b""
-    answers = [first, second]
-    deadline = time.time() + 20
-    while time.time() < deadline:
-        try:
-            chunk = os.read(fd, 1024)
-        except OSError:
-            break
-        if not chunk:
-            break
-        seen += chunk
-        prompt = "새 비밀번호: " if len(answers) == 2 else "한 번 더: "
-        if answers and seen.decode("utf-8", "replace").endswith(prompt):
-            os.write(fd, (answers.pop(0) + "\n").encode())
-    _, status = os.waitpid(pid, 0)
-    os.close(fd)
-    return os.waitstatus_to_exitcode(status), seen.decode("utf-8", "replace")
 
 
 class TerminalModes(unittest.TestCase):
@@ -82,11 +59,11 @@ class TerminalModes(unittest.TestCase):
         status, out = set_password_on_tty("다른말이", "다른말")
         self.assertEqual(status, 1)
         self.assertIn("두 번 입력한 값이 달라요", out)
-        self.assertFalse(os.path.exists(os.path.join(DATA, "password.json")))
+        self.assertFalse(os.path.exists(password_record_path()))
 
         status, out = set_password_on_tty("비밀번호", "비밀번호")
         self.assertEqual(status, 0, out)
-        path = os.path.join(DATA, "password.json")
+        path = password_record_path()
         self.assertIn("저장했어요: " + path, out)
         self.assertNotIn("비밀번호", out.replace("새 비밀번호", ""), "the secret must not echo")
         self.assertEqual(os.stat(path).st_mode & 0o777, 0o600)

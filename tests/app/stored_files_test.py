@@ -9,11 +9,13 @@ import termios
 import time
 import unittest
 
+from harness import PrivateBus, password_record_path
+
 BIN = os.environ["BRELWICK_BIN"]
 DATA = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick")
 CONFIG = os.path.join(os.environ["XDG_CONFIG_HOME"], "brelwick")
 LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
-RECORD = os.path.join(DATA, "password.json")
+RECORD = password_record_path()
 DAMAGED = "비밀번호 파일이 손상되었어요. 'Brelwick set-password'로 다시 정하세요\n"
 SALT = "c3Nzc3Nzc3Nzc3Nzc3Nzcw=="
 HASH = "aGhoaGhoaGhoaGhoaGhoaGhoaGhoaGhoaGhoaGhoaGg="
@@ -139,17 +141,12 @@ class ConcurrentAgents(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         # A bus of their own: the agent's name on the shared test bus belongs to other tests.
-        conf = os.path.join(os.environ["BRELWICK_SOURCE_DIR"], "tests", "dbus", "session.conf")
-        r = subprocess.run(["dbus-daemon", "--config-file=" + conf, "--fork",
-                            "--print-address=1", "--print-pid=1"],
-                           capture_output=True, text=True, check=True, timeout=20)
-        address, pid = r.stdout.split()[:2]
-        cls.bus_pid = int(pid)
-        cls.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+        cls.bus = PrivateBus()
+        cls.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=cls.bus.address)
 
     @classmethod
     def tearDownClass(cls):
-        os.kill(cls.bus_pid, signal.SIGTERM)
+        cls.bus.close()
 
     def start_many(self, env=None):
         env = env or self.env

@@ -2,20 +2,16 @@
 """The terminal test lock against a real X server: grabs, stacking, screens, the
 password cycle typed with xdotool, SIGTERM and the self-lifting --dev lock."""
 
-import base64
 import glob
-import hashlib
-import json
 import os
-import pty
 import signal
 import subprocess
 import tempfile
 import time
-import unicodedata
 import unittest
 
 import dbus
+from harness import PrivateBus, set_password, wait_until, write_password_record
 
 BIN = os.environ["BRELWICK_BIN"]
 XPROBE = os.environ["XPROBE"]
@@ -30,60 +26,11 @@ def probe(*args):
     return run(XPROBE, *args).split()
 
 
-def set_password(password):
-    """Stores the password through the real binary's terminal dialogue."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execv(BIN, [BIN, "set-password"])
-    seen = b""
-
-    def answer(prompt):
-        nonlocal seen
-        while prompt.encode() not in seen:
-            seen += os.read(fd, 1024)
-        os.write(fd, password.encode() + b"\n")
-
-    answer("새 비밀번호")
-    answer("한 번 더")
-    try:
-        while os.read(fd, 1024):
-            pass
-    except OSError:
-        pass
-    _, status = os.waitpid(pid, 0)
-    os.close(fd)
-    assert os.waitstatus_to_exitcode(status) == 0, seen.decode(errors="replace")
-
-
-def store_quick_record(password):
-    """The password's record with few rounds. Keys typed while a check runs are dropped
-    (the field is disabled), so a slow check on a loaded machine would eat part of the next
-    entry; a record this program never writes, but a valid one, keeps each check instant."""
-    salt = os.urandom(16)
-    key = hashlib.pbkdf2_hmac("sha256", unicodedata.normalize("NFC", password).encode(),
-                              salt, 1000, 32)
-    path = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick", "password.json")
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump({"salt": base64.b64encode(salt).decode(),
-                   "hash": base64.b64encode(key).decode(), "rounds": 1000}, f)
-    os.chmod(path, 0o600)
-
-
 def faketime_library():
     """libfaketime, which sets the wall clock of one process without touching the system's."""
     found = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
     assert found, "libfaketime is missing: scripts/install-deps installs it"
     return found[0]
-
-
-def wait_until(condition, seconds=10.0):
-    """Waits for a state of the X server that the lock brings about asynchronously."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
 
 
 def keyboard_held():
@@ -112,12 +59,9 @@ class PlayedFprintd:
 
     def __init__(self):
         source = os.environ["BRELWICK_SOURCE_DIR"]
-        self.bus = subprocess.Popen(
-            ["dbus-daemon", f"--config-file={source}/tests/dbus/session.conf", "--nofork",
-             "--print-address=1"], stdout=subprocess.PIPE, text=True)
-        self.address = self.bus.stdout.readline().strip()
-        env = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=self.address,
-                   DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.bus = PrivateBus()
+        self.address = self.bus.address
+        env = self.bus.environ()
         self.mock = subprocess.Popen(
             ["/usr/bin/python3", "-m", "dbusmock", "-t", f"{source}/tests/dbus/fprintd.py"],
             env=env, stdout=subprocess.DEVNULL)
@@ -132,10 +76,9 @@ class PlayedFprintd:
 
     def close(self):
         self.connection.close()
-        for process in (self.mock, self.bus):
-            process.kill()
-            process.wait()
-        self.bus.stdout.close()
+        self.mock.kill()
+        self.mock.wait()
+        self.bus.close()
 
 
 class TerminalLock(unittest.TestCase):
@@ -183,7 +126,7 @@ class TerminalLock(unittest.TestCase):
         self.assertEqual(probe("grab-keyboard"), ["Success"])
 
     def test_wrong_passwords_back_off_and_the_right_one_lifts_a_fresh_lock(self):
-        store_quick_record(PASSWORD)
+        write_password_record(PASSWORD)
         self.start()
         for attempt in range(5):
             type_and_return(f"wrong{attempt}")
@@ -205,7 +148,7 @@ class TerminalLock(unittest.TestCase):
         # The wall clock of the lock alone is set back two hours once the back-off has
         # begun, as NTP or a repaired real-time clock would; the clocks that only count
         # time passing go on.
-        store_quick_record(PASSWORD)
+        write_password_record(PASSWORD)
         with tempfile.TemporaryDirectory() as folder:
             offset = os.path.join(folder, "offset")
             with open(offset, "w", encoding="ascii") as f:

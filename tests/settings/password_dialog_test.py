@@ -4,30 +4,19 @@ shows the refusal and asks again; a good one is stored and the settings window f
 the lock hot key pressed meanwhile opens no second dialog; cancelling without any password
 ends the agent."""
 
-import base64
-import json
 import os
 import re
 import subprocess
 import time
 import unittest
 
+from harness import PrivateBus, password_record_path, shortcut, wait_until, write_settings
+
 BIN = os.environ["BRELWICK_BIN"]
-SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
-RECORD = os.path.join(os.environ["XDG_DATA_HOME"], "brelwick", "password.json")
+RECORD = password_record_path()
 LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
-CONFIG = os.path.join(os.environ["XDG_CONFIG_HOME"], "brelwick")
 # The lock shortcut ⌃⌥L: key code and modifier mask as stored.
-LOCK_KEY = base64.b64encode(b'{"keyCode":37,"mods":6144}').decode()
-
-
-def wait_until(condition, seconds=15.0):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return condition()
+LOCK_KEY = shortcut(37, 6144)
 
 
 def xdo(*args):
@@ -67,28 +56,19 @@ def one_window():
 
 class FirstStart(unittest.TestCase):
     def setUp(self):
-        daemon = subprocess.Popen(
-            ["dbus-daemon", "--config-file=" + SOURCE + "/tests/dbus/session.conf",
-             "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        address = daemon.stdout.readline().strip()
-        daemon.stdout.close()
-        self.daemon = daemon
-        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address,
-                   DBUS_SYSTEM_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb")
+        self.bus = PrivateBus()
+        env = self.bus.environ(QT_QPA_PLATFORM="xcb")
         for path in (RECORD, LOG):
             if os.path.exists(path):
                 os.remove(path)
-        os.makedirs(CONFIG, exist_ok=True)
-        with open(os.path.join(CONFIG, "defaults.json"), "w", encoding="utf-8") as f:
-            json.dump({"lockKey": {"$data": LOCK_KEY}, "idleMinutes": 0}, f)
+        write_settings({"lockKey": LOCK_KEY, "idleMinutes": 0})
         self.agent = subprocess.Popen([BIN], env=env)
 
     def tearDown(self):
-        for proc in (self.agent, self.daemon):
-            if proc.poll() is None:
-                proc.kill()
-            proc.wait()
+        if self.agent.poll() is None:
+            self.agent.kill()
+        self.agent.wait()
+        self.bus.close()
 
     def type_fields(self, first, second):
         xdo("type", "--delay", "20", first)
