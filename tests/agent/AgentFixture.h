@@ -1,28 +1,16 @@
 #pragma once
 
-#include "CallLog.h"
 #include "Eventually.h"
 #include "FakeAgentServices.h"
-#include "FakeApplicationServices.h"
-#include "FakeBiometrics.h"
-#include "FakeClock.h"
-#include "FakeFrontmostApp.h"
 #include "FakeGlobalHotKeys.h"
-#include "FakeInputGrab.h"
-#include "FakeObscuredWindows.h"
-#include "FakePowerAssertions.h"
 #include "FakePowerSources.h"
 #include "FakeTriggerSources.h"
-#include "TempDir.h"
+#include "FakeWorld.h"
 #include "agent/Agent.h"
 #include "agent/AwakeState.h"
 #include "agent/StatusIcon.h"
 #include "diag/Diag.h"
 #include "lock/ClearSecureField.h"
-#include "lock/LockLook.h"
-#include "password/PasswordStore.h"
-#include "prefs/DefaultsStore.h"
-#include "prefs/Prefs.h"
 #include "prefs/ShortcutRecorderModel.h"
 
 #include <QCoreApplication>
@@ -48,11 +36,9 @@ namespace brelwick::test {
 inline const QString kAgentPassword = QStringLiteral("열려라 참깨");
 
 /// An agent over fakes, with real preferences and password files in a scratch folder.
-class AgentFixture : public ::testing::Test {
+class AgentFixture : public ::testing::Test, public FakeWorld {
 protected:
-    AgentFixture()
-        : store(dir.path()), passwords(dir.path()), prefs(store), app(&log), frontmost(&log),
-          input(&log), look(prefs, {}, LookServices{}) {
+    AgentFixture() {
         // The log outlives each test of the executable; every test reads only its own lines.
         QFile::remove(Diag::fileURL());
     }
@@ -64,9 +50,7 @@ protected:
 
     Agent& make() {
         agent = std::make_unique<Agent>(AgentServices{
-            LockServices{clock, app, frontmost, inputOverride ? *inputOverride : input, obscured,
-                         power, biometrics, passwords, prefs, look},
-            prefs, awake, sourcesOverride ? *sourcesOverride : sources,
+            lockServices(inputOverride), prefs, awake, sourcesOverride ? *sourcesOverride : sources,
             alertsOverride ? *alertsOverride : alerts, sounds, notes, links,
             entryOverride ? *entryOverride : entry, idle, pointer, hotKeys, loginItems,
             mailOverride ? *mailOverride : mail, trays,
@@ -100,19 +84,6 @@ protected:
 
     void setLowBattery(bool low) { sources.list = QList<Battery>{Battery{low ? 15 : 80, low}}; }
 
-    TempDir dir;
-    DefaultsStore store;
-    PasswordStore passwords;
-    Prefs prefs;
-    CallLog log;
-    FakeClock clock;
-    FakeApplicationServices app;
-    FakeFrontmostApp frontmost;
-    FakeInputGrab input;
-    FakeObscuredWindows obscured;
-    FakePowerAssertions power;
-    FakeBiometrics biometrics;
-    LockLook look;
     AwakeState awake;
     FakePowerSources sources;
     /// Read instead of sources when set, for the real reader over a fixture tree.

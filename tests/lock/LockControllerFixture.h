@@ -1,23 +1,11 @@
 #pragma once
 
-#include "CallLog.h"
 #include "Eventually.h"
-#include "FakeApplicationServices.h"
-#include "FakeBiometrics.h"
-#include "FakeClock.h"
-#include "FakeFrontmostApp.h"
-#include "FakeInputGrab.h"
-#include "FakeObscuredWindows.h"
-#include "FakePowerAssertions.h"
-#include "TempDir.h"
+#include "FakeWorld.h"
 #include "lock/ClearSecureField.h"
 #include "lock/LockController.h"
-#include "lock/LockLook.h"
 #include "lock/LockWindow.h"
 #include "lock/PasswordPill.h"
-#include "password/PasswordStore.h"
-#include "prefs/DefaultsStore.h"
-#include "prefs/Prefs.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -30,13 +18,9 @@ namespace brelwick::test {
 inline const QString kRightPassword = QStringLiteral("열려라 참깨");
 
 /// A controller over fakes, with a real password record in a scratch folder.
-class LockControllerFixture : public ::testing::Test {
+class LockControllerFixture : public ::testing::Test, public FakeWorld {
 protected:
-    LockControllerFixture()
-        : store(dir.path()), passwords(dir.path()), prefs(store), app(&log), frontmost(&log),
-          input(&log), look(prefs, {}, LookServices{}) {
-        passwords.save(kRightPassword);
-    }
+    LockControllerFixture() { passwords.save(kRightPassword); }
 
     ~LockControllerFixture() override {
         controller.reset();
@@ -44,10 +28,7 @@ protected:
     }
 
     LockController& make(std::optional<double> devTimeout = std::nullopt) {
-        controller = std::make_unique<LockController>(LockServices{clock, app, frontmost, input,
-                                                                   obscured, power, biometrics,
-                                                                   passwords, prefs, look},
-                                                      devTimeout);
+        controller = std::make_unique<LockController>(lockServices(), devTimeout);
         controller->onUnlock = [this] {
             ++unlocks;
             log.add(QStringLiteral("onUnlock"));
@@ -77,19 +58,6 @@ protected:
             .count();
     }
 
-    TempDir dir;
-    DefaultsStore store;
-    PasswordStore passwords;
-    Prefs prefs;
-    CallLog log;
-    FakeClock clock;
-    FakeApplicationServices app;
-    FakeFrontmostApp frontmost;
-    FakeInputGrab input;
-    FakeObscuredWindows obscured;
-    FakePowerAssertions power;
-    FakeBiometrics biometrics;
-    LockLook look;
     std::unique_ptr<LockController> controller;
     int unlocks = 0;
 };
