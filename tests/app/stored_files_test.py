@@ -165,13 +165,17 @@ class ConcurrentAgents(unittest.TestCase):
                 p.send_signal(signal.SIGTERM)
                 self.assertEqual(p.wait(timeout=20), 0)
 
-    def check_exactly_one(self, env=None):
+    def check_exactly_one(self, env=None, others_exit=0):
         procs = self.start_many(env)
         try:
             running = [p for p in procs if p.poll() is None]
             self.assertEqual(len(running), 1)
-            self.assertEqual([p.returncode for p in procs if p not in running],
-                             [0] * (self.STARTS - 1))
+            others = [p for p in procs if p not in running]
+            self.assertEqual([p.returncode for p in others], [others_exit] * (self.STARTS - 1))
+            if others_exit:
+                # Each start that could not reach the running agent says why.
+                for p in others:
+                    self.assertNotEqual(p.stderr.read().strip(), b"")
         finally:
             self.stop(procs)
 
@@ -187,7 +191,8 @@ class ConcurrentAgents(unittest.TestCase):
     def test_twenty_starts_with_only_the_lock_file(self):
         clear(DATA)
         env = dict(self.env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
-        self.check_exactly_one(env)
+        # Without a bus no start can ask the running agent to open its settings.
+        self.check_exactly_one(env, others_exit=1)
 
     def test_without_either_guard_no_agent_runs(self):
         clear(DATA)

@@ -42,7 +42,8 @@ def hot_key_lines():
 
 
 def settings_shown():
-    return (520, 600) in windows().values()
+    # The pane is 520 x 600; the menu bar and the tab bar sit above it.
+    return any(w == 520 and h > 600 for w, h in windows().values())
 
 
 def one_window():
