@@ -237,29 +237,14 @@ void Agent::openSettings() {
         settings_->general = {&s_.loginItems, s_.website, [this] { openWebsite(); },
                               [this] { reportProblem(); }};
         fillMainMenu(*settings_->window()->menuBar());
-        QPointer<Agent> self(this);
-        settings_->onClose = [self] {
-            if (self)
-                QMetaObject::invokeMethod(self, &Agent::applyActivationPolicy,
-                                          Qt::QueuedConnection);
-        };
     }
-    s_.lock.app.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
     settings_->showWindow();
-    s_.lock.app.activateIgnoringOtherApps();
+    s_.lock.app.raiseAndFocus();
     QPointer<Agent> self(this);
     QTimer::singleShot(150, this, [self] {
         if (self)
-            self->s_.lock.app.activateIgnoringOtherApps();
+            self->s_.lock.app.raiseAndFocus();
     });
-}
-
-void Agent::applyActivationPolicy() {
-    if (controller_.isLocked())
-        return;
-    const bool shown = settings_ && settings_->window()->isVisible();
-    s_.lock.app.setActivationPolicy(shown ? ApplicationServices::ActivationPolicy::regular
-                                          : ApplicationServices::ActivationPolicy::accessory);
 }
 
 } // namespace brelwick

@@ -104,7 +104,6 @@ public:
     void reportProblem();
     void openWebsite();
     void openSettings();
-    void applyActivationPolicy();
 
     LockController& controller() { return controller_; }
     const SleepBlocker& power() const { return power_; }

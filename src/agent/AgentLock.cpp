@@ -70,9 +70,8 @@ void Agent::onUnlock() {
     } else if (reopenSettingsAfterUnlock_) {
         reopenSettingsAfterUnlock_ = false;
         if (settings_)
-            settings_->orderFront();
+            settings_->showWithoutFocus();
     }
-    applyActivationPolicy();
     refresh();
 }
 

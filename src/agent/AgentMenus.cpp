@@ -5,6 +5,7 @@
 #include "agent/KeyTextMenu.h"
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
+#include "platform/ModifierMask.h"
 #include "prefs/Prefs.h"
 #include "settings/SettingsWindowController.h"
 
@@ -61,13 +62,13 @@ QKeySequence menuKey(const std::optional<Shortcut>& shortcut) {
     const quint32 m = shortcut->menuModifiers();
     // Command is the Super key here, as for the global hot keys.
     Qt::KeyboardModifiers mods;
-    if (m & 0x40000)
+    if (m & ModifierMask::menuControl)
         mods |= Qt::ControlModifier;
-    if (m & 0x80000)
+    if (m & ModifierMask::menuAlt)
         mods |= Qt::AltModifier;
-    if (m & 0x20000)
+    if (m & ModifierMask::menuShift)
         mods |= Qt::ShiftModifier;
-    if (m & 0x100000)
+    if (m & ModifierMask::menuSuper)
         mods |= Qt::MetaModifier;
     return QKeySequence(QKeyCombination(mods, qtKey));
 }

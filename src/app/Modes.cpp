@@ -70,14 +70,12 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     DesktopServices desktop;
-    desktop.app.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
     const LockLook look(Prefs::shared(), {}, desktop.look);
     LockController controller(desktop.forLock(store, Prefs::shared(), look), delay);
     controller.setDebugOverlay(kLockDebug);
 
     UnixSignalWatcher terminator;
     QObject::connect(&terminator, &UnixSignalWatcher::terminateRequested, &app, [&] {
-        desktop.app.setPresentationOptions(0);
         desktop.input.release();
         QCoreApplication::exit(0);
     });

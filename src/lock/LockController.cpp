@@ -64,10 +64,10 @@ LockController::LockController(LockServices services, std::optional<double> devT
       devTimeout_(devTimeout) {
     connect(&screens_, &LockScreens::screensChanged, this, &LockController::screensChanged);
     connect(&screens_, &LockScreens::inputReadyChanged, this, &LockController::inputReadyChanged);
-    connect(&touch_, &FingerprintRequest::finished, this, &LockController::touchIDFinished);
+    connect(&touch_, &FingerprintRequest::finished, this, &LockController::fingerprintFinished);
     connect(&pictures_, &WallpaperMaker::made, this, &LockController::showWallpapers);
     // A reader that never answers: given up as a cancel, whose late answer changes nothing.
-    connect(&touch_, &FingerprintRequest::timedOut, this, &LockController::cancelTouchID);
+    connect(&touch_, &FingerprintRequest::timedOut, this, &LockController::cancelFingerprint);
 }
 
 LockController::~LockController() {
@@ -94,9 +94,7 @@ void LockController::lock() {
         previousApp_ = front;
     else
         previousApp_.reset();
-    s_.app.setActivationPolicy(ApplicationServices::ActivationPolicy::regular);
-    s_.app.setPresentationOptions(ApplicationServices::kLockPresentation);
-    s_.app.activateIgnoringOtherApps();
+    s_.app.raiseAndFocus();
 
     // The windows answer the window server's own reports; the tick only turns the clock.
     auto* tick = new QTimer(this);
@@ -151,9 +149,9 @@ void LockController::coverScreens() {
     }
     updateClock();
 
-    s_.app.activateIgnoringOtherApps();
+    s_.app.raiseAndFocus();
     if (mainWindow && view_) {
-        mainWindow->makeKeyAndOrderFront();
+        mainWindow->showAndFocus();
         view_->field()->setFocus(Qt::OtherFocusReason);
     }
     // The field's window holds the grab from now on.
@@ -168,7 +166,7 @@ void LockController::inputReadyChanged(bool ready) {
         return;
     // The field appears with the focus, its window the key one.
     if (LockWindow* window = screens_.keyWindow())
-        window->makeKeyAndOrderFront();
+        window->showAndFocus();
     view_->field()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -194,14 +192,14 @@ void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& scre
 LockView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper,
                                         QDeadlineTimer budget) {
     // The one place the main screen's view is made.
-    const bool touchIDUsable = s_.prefs.touchID() && s_.biometrics.available(budget);
-    const LockViewLook look{s_.prefs.macStyle(), touchIDUsable, s_.look.avatar(budget),
+    const bool fingerprintUsable = s_.prefs.fingerprintUnlock() && s_.biometrics.available(budget);
+    const LockViewLook look{s_.prefs.desktopLook(), fingerprintUsable, s_.look.avatar(budget),
                             s_.look.userName(), screen->devicePixelRatio()};
     auto* view = new LockView(wallpaper, screen->geometry().height(), look);
     // A check still running keeps the field closed in the new view too.
     view->field()->setEnabled(!checking_);
     connect(view, &LockView::submitted, this, &LockController::submit);
-    connect(view, &LockView::touchIDRequested, this, &LockController::tryTouchID);
+    connect(view, &LockView::fingerprintRequested, this, &LockController::tryFingerprint);
     view_ = view;
     screens_.setFocusTarget(view->field());
     return view;
@@ -242,7 +240,7 @@ void LockController::submit() {
     ClearSecureField* field = view_->field();
     const QString text = field->text();
     if (text.isEmpty()) {
-        tryTouchID();
+        tryFingerprint();
         return;
     }
     if (const auto remaining = gate_.secondsLeft()) {
@@ -285,14 +283,13 @@ void LockController::shake() {
 }
 
 void LockController::unlock() {
-    cancelTouchID();
+    cancelFingerprint();
     for (QTimer* t : std::as_const(timers_)) {
         t->stop();
         t->deleteLater();
     }
     timers_.clear();
     sleep_.releaseAll();
-    s_.app.setPresentationOptions(0);
     // The typed text goes now, not whenever the view is deleted.
     if (view_)
         view_->field()->clear();
@@ -314,12 +311,12 @@ void LockController::unlock() {
 }
 
 void LockController::screensChanged() {
-    cancelTouchID();
+    cancelFingerprint();
     coverScreens();
 }
 
-void LockController::tryTouchID() {
-    if (!isLocked_ || touch_.pending() || !s_.prefs.touchID() || !view_)
+void LockController::tryFingerprint() {
+    if (!isLocked_ || touch_.pending() || !s_.prefs.fingerprintUnlock() || !view_)
         return;
     // After a lockout the reader is not offered again for a while: the password is.
     if (touch_.lockedOut()) {
@@ -328,14 +325,14 @@ void LockController::tryTouchID() {
     }
     if (!s_.biometrics.available(QDeadlineTimer(kRaiseBudgetMs)))
         return;
-    s_.app.activateIgnoringOtherApps();
+    s_.app.raiseAndFocus();
     Diag::log(QStringLiteral("Touch ID 요청 (active=%1)")
                   .arg(s_.app.isActive() ? QStringLiteral("true") : QStringLiteral("false")));
     view_->showFingerprintPanel(kReason);
     touch_.start(kReason);
 }
 
-void LockController::touchIDFinished(bool ok, int code) {
+void LockController::fingerprintFinished(bool ok, int code) {
     if (view_)
         view_->hideFingerprintPanel();
     if (!isLocked_)
@@ -351,7 +348,7 @@ void LockController::touchIDFinished(bool ok, int code) {
     refocus();
 }
 
-void LockController::cancelTouchID() {
+void LockController::cancelFingerprint() {
     touch_.cancel();
     if (view_)
         view_->hideFingerprintPanel();

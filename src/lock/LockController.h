@@ -69,7 +69,7 @@ public:
     /// Windows below all others and no input grabs: for working on the lock screen itself.
     void setDebugOverlay(bool on) { screens_.setDebugOverlay(on); }
     /// How long a fingerprint request may stay pending (tests shorten it).
-    void setTouchIDTimeout(std::chrono::milliseconds timeout) { touch_.setTimeout(timeout); }
+    void setFingerprintTimeout(std::chrono::milliseconds timeout) { touch_.setTimeout(timeout); }
 
     void lock();
     bool isLocked() const { return isLocked_; }
@@ -100,7 +100,7 @@ public:
 
 public Q_SLOTS:
     void screensChanged();
-    void tryTouchID();
+    void tryFingerprint();
     void submit();
 
 private:
@@ -111,8 +111,8 @@ private:
     void refocus();
     void updateClock();
     void shake();
-    void cancelTouchID();
-    void touchIDFinished(bool ok, int code);
+    void cancelFingerprint();
+    void fingerprintFinished(bool ok, int code);
 
     LockView* buildLockView(QScreen* screen, const QImage& wallpaper, QDeadlineTimer budget);
     /// The pictures of the windows at indices screens, decoded for the covering serial.

@@ -57,7 +57,7 @@ QImage LockLook::wallpaper(const QScreen* screen) const {
 QImage LockLook::avatar(QDeadlineTimer deadline) const {
     if (overrides_.genericAvatar)
         return symbolAvatar(avatarScale());
-    if (!prefs_.macStyle())
+    if (!prefs_.desktopLook())
         return initialsAvatar();
     return accountPicture(deadline);
 }

@@ -124,9 +124,9 @@ LockWindow* LockScreens::cover() {
     // The main screen's window last: it carries the field and stays on top of ours.
     for (LockWindow* window : std::as_const(windows_))
         if (window != mainWindow_)
-            window->orderFrontRegardless();
+            window->showOnTop();
     if (mainWindow_)
-        mainWindow_->orderFrontRegardless();
+        mainWindow_->showOnTop();
     grabInput();
     for (LockWindow* window : std::as_const(windows_))
         s_.obscured.watch(window->winId());
@@ -342,10 +342,10 @@ void LockScreens::refocus() {
     if (!active_)
         return;
     if (!s_.app.isActive())
-        s_.app.activateIgnoringOtherApps();
+        s_.app.raiseAndFocus();
     LockWindow* window = keyWindow();
     if (window && !window->isKeyWindow()) {
-        window->makeKeyAndOrderFront();
+        window->showAndFocus();
         if (target_)
             target_->setFocus(Qt::OtherFocusReason);
     }

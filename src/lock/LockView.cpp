@@ -75,10 +75,10 @@ QWidget* markRow(qreal devicePixelRatio) {
     return row;
 }
 
-PasswordPill* pillWith(ClearSecureField* field, bool macStyle) {
+PasswordPill* pillWith(ClearSecureField* field, bool desktopLook) {
     auto* pill = new PasswordPill;
     pill->setObjectName(QStringLiteral("pill"));
-    field->configure(LockView::placeholder(macStyle));
+    field->configure(LockView::placeholder(desktopLook));
     pill->setField(field);
     return pill;
 }
@@ -104,15 +104,16 @@ qreal LockView::scale(qreal height) {
     return std::clamp(height / 982.0, 0.75, 1.6);
 }
 
-QString LockView::placeholder(bool macStyle) {
-    return macStyle ? QStringLiteral("암호 입력") : QStringLiteral("brelwick 암호");
+QString LockView::placeholder(bool desktopLook) {
+    return desktopLook ? QStringLiteral("암호 입력") : QStringLiteral("brelwick 암호");
 }
 
 QString LockView::initialHint(const LockViewLook& look) {
-    if (look.macStyle)
-        return look.touchIDUsable ? QStringLiteral("지문 또는 암호 입력") : LockPrompt::prompt();
-    return look.touchIDUsable ? QStringLiteral("화면을 누르면 지문으로 풀 수 있어요")
-                              : QStringLiteral("brelwick 암호를 입력하세요");
+    if (look.desktopLook)
+        return look.fingerprintUsable ? QStringLiteral("지문 또는 암호 입력")
+                                      : LockPrompt::prompt();
+    return look.fingerprintUsable ? QStringLiteral("화면을 누르면 지문으로 풀 수 있어요")
+                                  : QStringLiteral("brelwick 암호를 입력하세요");
 }
 
 LockView::LockView(const QImage& wallpaper, int height, const LockViewLook& look, QWidget* parent)
@@ -120,13 +121,13 @@ LockView::LockView(const QImage& wallpaper, int height, const LockViewLook& look
       dateLabel_(new QLabel), message_(new QLabel), touchBtn_(new QToolButton) {
     auto* layout = new LockViewLayout(this, height);
     layout->setTop(topGroup(look, scale(height)));
-    pill_ = pillWith(field_, look.macStyle);
+    pill_ = pillWith(field_, look.desktopLook);
     layout->setBottom(bottomGroup(look), pill_);
     static_cast<QToolButton*>(touchBtn_)->setAutoRaise(true);
     configureButton(touchBtn_);
     layout->setButton(touchBtn_);
     // Only once it has a parent: shown without one, it would become a window of its own.
-    touchBtn_->setVisible(look.touchIDUsable);
+    touchBtn_->setVisible(look.fingerprintUsable);
     setMessage(initialHint(look));
     // A pill hidden until the input is ours keeps its place: nothing moves when it comes.
     QSizePolicy policy = pill_->sizePolicy();
@@ -135,8 +136,8 @@ LockView::LockView(const QImage& wallpaper, int height, const LockViewLook& look
 
     connect(field_, &QLineEdit::returnPressed, this, &LockView::submitted);
     connect(field_, &QLineEdit::textEdited, this, &LockView::controlTextDidChange);
-    connect(this, &WallpaperView::clicked, this, &LockView::touchIDRequested);
-    connect(touchBtn_, &QAbstractButton::clicked, this, &LockView::touchIDRequested);
+    connect(this, &WallpaperView::clicked, this, &LockView::fingerprintRequested);
+    connect(touchBtn_, &QAbstractButton::clicked, this, &LockView::fingerprintRequested);
 }
 
 QWidget* LockView::topGroup(const LockViewLook& look, qreal s) {
@@ -145,7 +146,7 @@ QWidget* LockView::topGroup(const LockViewLook& look, qreal s) {
     auto* box = new QVBoxLayout(group);
     box->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
     box->setSpacing(0);
-    if (look.macStyle) {
+    if (look.desktopLook) {
         styleLabel(dateLabel_, 24 * s, QFont::DemiBold, 0.85);
         // No rounded design among the desktop's fonts: the plain one stands in.
         styleLabel(clock_, 120 * s, QFont::DemiBold, 0.9);

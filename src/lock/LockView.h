@@ -17,8 +17,8 @@ class PasswordPill;
 
 /// What the look depends on, read afresh by the caller at every build.
 struct LockViewLook {
-    bool macStyle = false;
-    bool touchIDUsable = false;
+    bool desktopLook = false;
+    bool fingerprintUsable = false;
     /// Shown in the 56-point circle, scaled to fit.
     QImage avatar = {};
     QString name = {};
@@ -47,7 +47,7 @@ public:
     /// Clock and date fonts grow with the screen: height / 982, kept within 0.75 and 1.6.
     static qreal scale(qreal height);
     static QString initialHint(const LockViewLook& look);
-    static QString placeholder(bool macStyle);
+    static QString placeholder(bool desktopLook);
 
     ClearSecureField* field() const { return field_; }
     QLabel* clock() const { return clock_; }
@@ -74,7 +74,7 @@ Q_SIGNALS:
     /// Return in the field.
     void submitted();
     /// A click anywhere on the view that no other widget took, or on the fingerprint button.
-    void touchIDRequested();
+    void fingerprintRequested();
 
 private:
     void controlTextDidChange();

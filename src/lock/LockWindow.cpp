@@ -71,15 +71,15 @@ QRect LockWindow::nativeGeometry() const {
     return QRect(g.topLeft(), (QSizeF(g.size()) * screen_->devicePixelRatio()).toSize());
 }
 
-void LockWindow::orderFrontRegardless() {
+void LockWindow::showOnTop() {
     if (!isVisible())
         show();
     if (keepsOnTop())
         raise();
 }
 
-void LockWindow::makeKeyAndOrderFront() {
-    orderFrontRegardless();
+void LockWindow::showAndFocus() {
+    showOnTop();
     activateWindow();
 }
 

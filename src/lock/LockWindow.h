@@ -38,9 +38,9 @@ public:
     QRect nativeGeometry() const;
 
     /// Shows the window and, when it keeps on top, puts it above every other window.
-    void orderFrontRegardless();
-    /// As orderFrontRegardless, and gives it the keyboard focus.
-    void makeKeyAndOrderFront();
+    void showOnTop();
+    /// As showOnTop, and gives it the keyboard focus.
+    void showAndFocus();
     bool isKeyWindow() const { return isActiveWindow(); }
 
 private:

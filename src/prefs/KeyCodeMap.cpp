@@ -1,5 +1,7 @@
 #include "prefs/KeyCodeMap.h"
 
+#include "platform/ModifierMask.h"
+
 namespace brelwick::KeyCodeMap {
 namespace {
 
@@ -103,10 +105,10 @@ struct Modifier {
 // the protocol: Shift 1, Control 4, Mod1 8 (Alt), Mod4 64 (Super). Qt swaps Control and
 // Meta only on macOS, so Meta is the Super key here.
 constexpr Modifier modifiers[] = {
-    {0x1000, Qt::ControlModifier, 4}, // control
-    {0x0800, Qt::AltModifier, 8},     // option
-    {0x0200, Qt::ShiftModifier, 1},   // shift
-    {0x0100, Qt::MetaModifier, 64},   // command
+    {ModifierMask::control, Qt::ControlModifier, 4},
+    {ModifierMask::alt, Qt::AltModifier, 8},
+    {ModifierMask::shift, Qt::ShiftModifier, 1},
+    {ModifierMask::super, Qt::MetaModifier, 64},
 };
 
 template <typename Table> std::optional<quint32> find(const Table& table, int key) {

@@ -31,6 +31,10 @@ int integerReading(const DefaultsStore& d, const QString& key) {
                                   std::numeric_limits<int>::max()));
 }
 
+// The names in files written before these settings had their present names.
+const QString kFingerprintUnlockKey = QStringLiteral("touchID");
+const QString kDesktopLookKey = QStringLiteral("macStyle");
+
 } // namespace
 
 Prefs::Prefs(DefaultsStore& store, QObject* parent) : QObject(parent), d_(store) {
@@ -44,8 +48,8 @@ Prefs::Prefs(DefaultsStore& store, QObject* parent) : QObject(parent), d_(store)
     lockKey_ = readShortcut(QStringLiteral("lockKey"), defaultLockKey);
     awakeKey_ = readShortcut(QStringLiteral("awakeKey"), defaultAwakeKey);
     sound_ = storedBool(d_, QStringLiteral("sound"), true);
-    touchID_ = storedBool(d_, QStringLiteral("touchID"), true);
-    macStyle_ = d_.boolForKey(QStringLiteral("macStyle"));
+    fingerprintUnlock_ = storedBool(d_, kFingerprintUnlockKey, true);
+    desktopLook_ = d_.boolForKey(kDesktopLookKey);
     notify_ = storedBool(d_, QStringLiteral("notify"), true);
 }
 
@@ -135,12 +139,13 @@ void Prefs::setSound(bool value) {
     assign(sound_, value, &Prefs::soundChanged, boolWriter(d_, QStringLiteral("sound")));
 }
 
-void Prefs::setTouchID(bool value) {
-    assign(touchID_, value, &Prefs::touchIDChanged, boolWriter(d_, QStringLiteral("touchID")));
+void Prefs::setFingerprintUnlock(bool value) {
+    assign(fingerprintUnlock_, value, &Prefs::fingerprintUnlockChanged,
+           boolWriter(d_, kFingerprintUnlockKey));
 }
 
-void Prefs::setMacStyle(bool value) {
-    assign(macStyle_, value, &Prefs::macStyleChanged, boolWriter(d_, QStringLiteral("macStyle")));
+void Prefs::setDesktopLook(bool value) {
+    assign(desktopLook_, value, &Prefs::desktopLookChanged, boolWriter(d_, kDesktopLookKey));
 }
 
 void Prefs::setNotify(bool value) {

@@ -45,8 +45,8 @@ public:
     std::optional<Shortcut> lockKey() const { return lockKey_; }
     std::optional<Shortcut> awakeKey() const { return awakeKey_; }
     bool sound() const { return sound_; }
-    bool touchID() const { return touchID_; }
-    bool macStyle() const { return macStyle_; }
+    bool fingerprintUnlock() const { return fingerprintUnlock_; }
+    bool desktopLook() const { return desktopLook_; }
     bool notify() const { return notify_; }
     bool recording() const { return recording_; }
 
@@ -60,8 +60,8 @@ public:
     void setLockKey(std::optional<Shortcut> value);
     void setAwakeKey(std::optional<Shortcut> value);
     void setSound(bool value);
-    void setTouchID(bool value);
-    void setMacStyle(bool value);
+    void setFingerprintUnlock(bool value);
+    void setDesktopLook(bool value);
     void setNotify(bool value);
     void setRecording(bool value);
 
@@ -91,8 +91,8 @@ Q_SIGNALS:
     void lockKeyChanged(std::optional<brelwick::Shortcut>);
     void awakeKeyChanged(std::optional<brelwick::Shortcut>);
     void soundChanged(bool);
-    void touchIDChanged(bool);
-    void macStyleChanged(bool);
+    void fingerprintUnlockChanged(bool);
+    void desktopLookChanged(bool);
     void notifyChanged(bool);
     void recordingChanged(bool);
     /// Setting notify to true asks for notification permission (a no-op on Linux).
@@ -113,8 +113,8 @@ private:
     std::optional<Shortcut> lockKey_;
     std::optional<Shortcut> awakeKey_;
     bool sound_ = true;
-    bool touchID_ = true;
-    bool macStyle_ = false;
+    bool fingerprintUnlock_ = true;
+    bool desktopLook_ = false;
     bool notify_ = true;
     bool recording_ = false;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DesktopShortcuts.h"
+#include "platform/ModifierMask.h"
 
 #include <QString>
 
@@ -87,22 +88,22 @@ struct AppShortcut {
 };
 // clang-format off
 inline constexpr AppShortcut appShortcuts[] = {
-    {12, 0x1000, u"앱 종료"},
-    {13, 0x1000, u"창 닫기"},
-    {49, 0x1000, u"입력 소스 전환"},
-    {103, 0,     u"전체화면"},
-    {8,  0x1000, u"복사"},
-    {9,  0x1000, u"붙여넣기"},
-    {7,  0x1000, u"오려두기"},
-    {6,  0x1000, u"실행 취소"},
-    {0,  0x1000, u"전체 선택"},
-    {1,  0x1000, u"저장"},
-    {17, 0x1000, u"새 탭"},
-    {45, 0x1000, u"새 창"},
-    {35, 0x1000, u"프린트"},
-    {3,  0x1000, u"찾기"},
-    {37, 0x1000, u"주소창"},
-    {15, 0x1000, u"새로고침"},
+    {12, ModifierMask::control, u"앱 종료"},
+    {13, ModifierMask::control, u"창 닫기"},
+    {49, ModifierMask::control, u"입력 소스 전환"},
+    {103, 0, u"전체화면"},
+    {8, ModifierMask::control, u"복사"},
+    {9, ModifierMask::control, u"붙여넣기"},
+    {7, ModifierMask::control, u"오려두기"},
+    {6, ModifierMask::control, u"실행 취소"},
+    {0, ModifierMask::control, u"전체 선택"},
+    {1, ModifierMask::control, u"저장"},
+    {17, ModifierMask::control, u"새 탭"},
+    {45, ModifierMask::control, u"새 창"},
+    {35, ModifierMask::control, u"프린트"},
+    {3, ModifierMask::control, u"찾기"},
+    {37, ModifierMask::control, u"주소창"},
+    {15, ModifierMask::control, u"새로고침"},
 };
 // clang-format on
 

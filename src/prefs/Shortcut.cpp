@@ -126,13 +126,13 @@ QString Shortcut::keyEquivalent() const {
 quint32 Shortcut::menuModifiers() const {
     quint32 flags = 0;
     if (mods & controlKey)
-        flags |= 0x40000;
+        flags |= ModifierMask::menuControl;
     if (mods & optionKey)
-        flags |= 0x80000;
+        flags |= ModifierMask::menuAlt;
     if (mods & shiftKey)
-        flags |= 0x20000;
+        flags |= ModifierMask::menuShift;
     if (mods & cmdKey)
-        flags |= 0x100000;
+        flags |= ModifierMask::menuSuper;
     return flags;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ModifierMask.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -34,10 +36,10 @@ struct Shortcut {
     /// The shortcut of a key press, or nothing when it is not usable as one.
     static std::optional<Shortcut> fromEvent(const QKeyEvent& event);
 
-    static constexpr quint32 cmdKey = 0x100;
-    static constexpr quint32 shiftKey = 0x200;
-    static constexpr quint32 optionKey = 0x800;
-    static constexpr quint32 controlKey = 0x1000;
+    static constexpr quint32 cmdKey = ModifierMask::super;
+    static constexpr quint32 shiftKey = ModifierMask::shift;
+    static constexpr quint32 optionKey = ModifierMask::alt;
+    static constexpr quint32 controlKey = ModifierMask::control;
 
     /// F1 to F12: the only keys that make a shortcut without control, option or command.
     static bool isBareKey(quint32 keyCode);

@@ -29,18 +29,18 @@ LockPane::LockPane(PaneServices services, QWidget* parent)
     note->setObjectName(QStringLiteral("lockNote"));
     form->addRow(note);
 
-    showTouchID();
+    showFingerprint();
     // The reader's state is no preference: it is asked again whenever the pane would be
     // computed anew, once per turn however many settings changed in it.
     connect(&s_.prefs, &Prefs::changed, this, [this] {
-        if (touchIDQueued_)
+        if (fingerprintQueued_)
             return;
-        touchIDQueued_ = true;
+        fingerprintQueued_ = true;
         QMetaObject::invokeMethod(
             this,
             [this] {
-                touchIDQueued_ = false;
-                showTouchID();
+                fingerprintQueued_ = false;
+                showFingerprint();
             },
             Qt::QueuedConnection);
     });
@@ -85,22 +85,23 @@ void LockPane::buildUnlock(PaneForm& form) {
             change();
     });
 
-    touchID_ = PaneControls::toggle(s_.prefs, &Prefs::touchID, &Prefs::setTouchID,
-                                    &Prefs::touchIDChanged, nullptr);
-    form.addRow(SettingsTexts::touchID, touchID_);
-    macStyle_ = PaneControls::toggle(s_.prefs, &Prefs::macStyle, &Prefs::setMacStyle,
-                                     &Prefs::macStyleChanged, nullptr);
-    form.addRow(SettingsTexts::macStyle, macStyle_);
-    touchIDFooter_ = form.setFooter(QString());
+    fingerprintUnlock_ =
+        PaneControls::toggle(s_.prefs, &Prefs::fingerprintUnlock, &Prefs::setFingerprintUnlock,
+                             &Prefs::fingerprintUnlockChanged, nullptr);
+    form.addRow(SettingsTexts::fingerprintUnlock, fingerprintUnlock_);
+    desktopLook_ = PaneControls::toggle(s_.prefs, &Prefs::desktopLook, &Prefs::setDesktopLook,
+                                        &Prefs::desktopLookChanged, nullptr);
+    form.addRow(SettingsTexts::desktopLook, desktopLook_);
+    fingerprintFooter_ = form.setFooter(QString());
 }
 
-void LockPane::showTouchID() {
+void LockPane::showFingerprint() {
     // One question serves the footer and the switch: each asks within the same budget, and
     // the two must not disagree.
     const bool available = s_.biometrics.available();
-    touchID_->setEnabled(available);
-    touchIDFooter_->setText(available ? SettingsTexts::touchIDFooter
-                                      : SettingsTexts::noTouchIDFooter);
+    fingerprintUnlock_->setEnabled(available);
+    fingerprintFooter_->setText(available ? SettingsTexts::fingerprintFooter
+                                          : SettingsTexts::noFingerprintFooter);
 }
 
 } // namespace brelwick

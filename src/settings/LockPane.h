@@ -29,25 +29,25 @@ public:
     QComboBox* cornerPicker() const { return corner_; }
     QComboBox* idlePicker() const { return idle_; }
     QPushButton* changeButton() const { return change_; }
-    ToggleSwitch* touchIDToggle() const { return touchID_; }
-    ToggleSwitch* macStyleToggle() const { return macStyle_; }
-    QLabel* touchIDFooter() const { return touchIDFooter_; }
+    ToggleSwitch* fingerprintToggle() const { return fingerprintUnlock_; }
+    ToggleSwitch* desktopLookToggle() const { return desktopLook_; }
+    QLabel* fingerprintFooter() const { return fingerprintFooter_; }
 
 private:
     void buildTriggers(PaneForm& form);
     void buildUnlock(PaneForm& form);
     /// Asks the reader afresh and shows its answer; queued after each preference change.
-    void showTouchID();
+    void showFingerprint();
 
     PaneServices s_;
     ShortcutField* shortcut_ = nullptr;
     QComboBox* corner_ = nullptr;
     QComboBox* idle_ = nullptr;
     QPushButton* change_ = nullptr;
-    ToggleSwitch* touchID_ = nullptr;
-    ToggleSwitch* macStyle_ = nullptr;
-    QLabel* touchIDFooter_ = nullptr;
-    bool touchIDQueued_ = false;
+    ToggleSwitch* fingerprintUnlock_ = nullptr;
+    ToggleSwitch* desktopLook_ = nullptr;
+    QLabel* fingerprintFooter_ = nullptr;
+    bool fingerprintQueued_ = false;
 };
 
 } // namespace brelwick

@@ -34,7 +34,7 @@ bool promptPassword(bool initial, PasswordEntry& entry, Alerts& alerts, const Pa
     for (;;) {
         if (lockUp())
             return false;
-        app.activateIgnoringOtherApps();
+        app.raiseAndFocus();
         auto answer = entry.ask(initial);
         // Whatever was typed while the lock rose is not the owner's choice.
         if (lockUp())

@@ -71,12 +71,12 @@ inline const QString idleFooter = QStringLiteral(
     "잠긴 동안에도 작업은 계속 돌아갑니다.");
 inline const QString unlockPassword = QStringLiteral("잠금 해제 비밀번호");
 inline const QString changeButton = QStringLiteral("바꾸기…");
-inline const QString touchID = QStringLiteral("지문으로 풀기");
-inline const QString macStyle = QStringLiteral("데스크톱 잠금화면처럼 보이기");
-inline const QString touchIDFooter = QStringLiteral(
+inline const QString fingerprintUnlock = QStringLiteral("지문으로 풀기");
+inline const QString desktopLook = QStringLiteral("데스크톱 잠금화면처럼 보이기");
+inline const QString fingerprintFooter = QStringLiteral(
     "잠긴 척 화면을 누르거나 빈 칸에서 return을 누르면 지문 창이 떠요. 센서에 손가락을 대면 "
     "풀려요.");
-inline const QString noTouchIDFooter = QStringLiteral("이 컴퓨터에서는 지문을 쓸 수 없어요.");
+inline const QString noFingerprintFooter = QStringLiteral("이 컴퓨터에서는 지문을 쓸 수 없어요.");
 inline const QString lockNote = QStringLiteral(
     "brelwick은 화면을 가리고 입력을 막아요. 데스크톱 진짜 잠금은 아니라서, 공용 장소에서 자리를 "
     "오래 비울 때는 데스크톱 잠금도 함께 쓰세요.");

@@ -183,7 +183,7 @@ void SettingsWindowController::showWindow() {
     window_->activateWindow();
 }
 
-void SettingsWindowController::orderFront() {
+void SettingsWindowController::showWithoutFocus() {
     placeOnFirstShowing();
     window_->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window_->show();

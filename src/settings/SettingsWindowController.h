@@ -51,7 +51,7 @@ public:
     /// the pointer.
     void showWindow();
     /// Shows the window without taking the keyboard from whoever has it.
-    void orderFront();
+    void showWithoutFocus();
 
 private:
     QWidget* buildPane(Tab tab);

@@ -1,4 +1,5 @@
 #include "AgentFixture.h"
+#include "lock/LockWindow.h"
 #include "settings/SettingsWindowController.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@ namespace brelwick::test {
 namespace {
 
 using Type = PowerAssertions::Type;
-using Policy = ApplicationServices::ActivationPolicy;
 
 class AgentTest : public AgentFixture {};
 
@@ -60,7 +60,6 @@ TEST_F(AgentTest, LaunchByTheUserOpensTheSettings) {
     launched(false);
     ASSERT_TRUE(agent->settings());
     EXPECT_TRUE(agent->settings()->window()->isVisible());
-    EXPECT_EQ(app.activationPolicy(), Policy::regular);
     EXPECT_TRUE(entry.modes.isEmpty());
     EXPECT_TRUE(logLines().contains(QStringLiteral("시작 (로그인 항목: false)")));
 }
@@ -146,11 +145,9 @@ TEST_F(AgentTest, LockHidesTheSettingsAndUnlockBringsThemBackUnfocused) {
     EXPECT_FALSE(window->isVisible());
     unlockWith(kAgentPassword);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(app.activationPolicy(), Policy::regular);
 
     window->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(app.activationPolicy(), Policy::accessory);
     agent->lockNow();
     unlockWith(kAgentPassword);
     EXPECT_FALSE(window->isVisible());
@@ -174,7 +171,6 @@ TEST_F(AgentTest, SettingsAskedForDuringALockComeAfterTheUnlock) {
         unlockWith(kAgentPassword);
         ASSERT_NE(agent->settings(), nullptr);
         EXPECT_TRUE(agent->settings()->window()->isVisible());
-        EXPECT_EQ(app.activationPolicy(), Policy::regular);
     }
 }
 
@@ -197,13 +193,21 @@ TEST_F(AgentTest, NothingOpensOverTheLock) {
     EXPECT_TRUE(agent->controller().isLocked());
 }
 
-TEST_F(AgentTest, ClosingDuringALockLeavesThePolicyToTheLock) {
+TEST_F(AgentTest, ClosingTheHiddenSettingsDuringALockLeavesTheLockOnTop) {
     launched(false);
+    QMainWindow* window = agent->settings()->window();
     agent->lockNow();
-    const Policy during = app.activationPolicy();
-    agent->settings()->window()->close();
+    window->close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(app.activationPolicy(), during);
+    EXPECT_TRUE(agent->controller().isLocked());
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_FALSE(agent->controller().windows().isEmpty());
+    for (LockWindow* w : agent->controller().windows()) {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->raisePolicy(), LockWindow::Raise::overAll);
+    }
+    unlockWith(kAgentPassword);
+    EXPECT_FALSE(agent->controller().isLocked());
 }
 
 TEST_F(AgentTest, ClickActions) {

@@ -18,7 +18,7 @@ enum class Expect { symbol, initials, picture };
 struct ChoiceCase {
     const char* name;
     bool genericAvatar;
-    bool macStyle;
+    bool desktopLook;
     QByteArray pictureBytes; // empty: the user has no picture
     Expect expect;
 };
@@ -45,7 +45,7 @@ QImage bluePicture() {
 
 TEST_P(AvatarChoice, PicksTheSource) {
     const ChoiceCase& c = GetParam();
-    prefs.setMacStyle(c.macStyle);
+    prefs.setDesktopLook(c.desktopLook);
     if (!c.pictureBytes.isNull()) {
         dir.write(QStringLiteral("face"), c.pictureBytes);
         accounts->picture = dir.file(QStringLiteral("face"));
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ChoiceCase{"GenericBeatsPicture", true, true,
                                  test::encoded(bluePicture(), "PNG"), Expect::symbol},
                       ChoiceCase{"GenericBeatsInitials", true, false, {}, Expect::symbol},
-                      ChoiceCase{"InitialsWhenNotMacStyle", false, false,
+                      ChoiceCase{"InitialsWithoutTheDesktopLook", false, false,
                                  test::encoded(bluePicture(), "PNG"), Expect::initials},
                       ChoiceCase{"AccountPicture", false, true, test::encoded(bluePicture(), "PNG"),
                                  Expect::picture},
@@ -87,7 +87,7 @@ TEST(AvatarPicture, LargePictureIsDecodedNearTheCircleSize) {
     test::TempDir dir;
     DefaultsStore store{dir.path()};
     Prefs prefs{store};
-    prefs.setMacStyle(true);
+    prefs.setDesktopLook(true);
     dir.write(QStringLiteral("face.jpg"), test::encoded(test::markedPicture({3000, 2000}), "JPEG"));
     auto accounts = std::make_shared<test::FakeAccounts>();
     accounts->picture = dir.file(QStringLiteral("face.jpg"));

@@ -34,8 +34,6 @@ TEST_F(LockControllerTest, RaisingCoversEveryScreenAndHoldsWhatTheLockNeeds) {
     }
     EXPECT_EQ(c.keyWindow(), c.windows().first());
     EXPECT_NE(pill(), nullptr);
-    EXPECT_EQ(app.activationPolicy(), ApplicationServices::ActivationPolicy::regular);
-    EXPECT_EQ(app.presentationOptions(), 506u);
     EXPECT_TRUE(input.held());
     EXPECT_EQ(input.window, c.keyWindow()->windowHandle());
     EXPECT_EQ(power.heldOf(Assertion::PreventUserIdleSystemSleep), 1);
@@ -191,10 +189,9 @@ TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
     log.calls.clear();
 
     // What has already happened when each step is reached.
-    app.onPresentationOptions = [&](quint32) {
+    input.onRelease = [&] {
         EXPECT_EQ(c.timerCount(), 0);
         EXPECT_TRUE(power.held.empty());
-        EXPECT_FALSE(c.windows().isEmpty());
     };
     c.onUnlock = [&] {
         EXPECT_FALSE(c.isLocked());
@@ -209,8 +206,8 @@ TEST_F(LockControllerTest, TheRightPasswordLiftsTheLockInOrder) {
     settle();
 
     EXPECT_EQ(log.calls,
-              (QStringList{QStringLiteral("presentationOptions 0"), QStringLiteral("release input"),
-                           QStringLiteral("activate 4242"), QStringLiteral("onUnlock")}));
+              (QStringList{QStringLiteral("release input"), QStringLiteral("activate 4242"),
+                           QStringLiteral("onUnlock")}));
     EXPECT_FALSE(c.isLocked());
     EXPECT_TRUE(c.windows().isEmpty());
     EXPECT_EQ(c.field(), nullptr);
@@ -282,9 +279,9 @@ TEST_F(LockControllerTest, ABackOffOutlivesTheLockButTheCountStartsAgain) {
         type(QStringLiteral("wrong"));
     const auto until = c.blockedUntil();
     c.onUnlock = [] {};
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     biometrics.isAvailable = true;
-    c.tryTouchID();
+    c.tryFingerprint();
     ASSERT_TRUE(biometrics.finish(true, 0)); // a finger lifts it despite the back-off
     EXPECT_FALSE(c.isLocked());
 
@@ -332,16 +329,16 @@ TEST_F(LockControllerTest, TheClockShowsTheClockInstantOrTheOverride) {
 
 TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults) {
     biometrics.isAvailable = true;
-    prefs.setTouchID(false);
+    prefs.setFingerprintUnlock(false);
     auto& c = make();
     c.lock();
     const QString lastLine = Diag::recent(1);
     type(QString()); // Return on an empty field asks for a finger only when allowed
-    c.tryTouchID();
+    c.tryFingerprint();
     EXPECT_EQ(biometrics.requests, 0);
     EXPECT_EQ(Diag::recent(1), lastLine);
 
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     type(QString());
     ASSERT_EQ(biometrics.requests, 1);
     EXPECT_EQ(biometrics.reason, QStringLiteral("잠긴 척을 풀어요"));
@@ -351,7 +348,7 @@ TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults
     obscured.report(c.windows().first()->internalWinId());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !obscured.raises.isEmpty(); }, 2000));
     EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("Touch ID 요청 (active=true)")));
-    c.tryTouchID();
+    c.tryFingerprint();
     EXPECT_EQ(biometrics.requests, 1); // one at a time
 
     biometrics.finish(false, -1);
@@ -359,23 +356,23 @@ TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults
     EXPECT_EQ(pill()->shakeCount(), 1);
     EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("Touch ID 결과 ok=false code=-1")));
 
-    c.tryTouchID();
+    c.tryFingerprint();
     biometrics.finish(false, -8);
     EXPECT_EQ(message(), QStringLiteral("지문이 잠시 잠겼어요. 암호를 입력하세요."));
     EXPECT_TRUE(c.isLocked());
     // Locked out: no scan until the lockout has run out.
     clock.advance(FingerprintRequest::lockoutSeconds(1) - 1);
-    c.tryTouchID();
+    c.tryFingerprint();
     EXPECT_EQ(biometrics.requests, 2);
     EXPECT_FALSE(c.bioBusy());
     clock.advance(1);
 
-    c.tryTouchID();
+    c.tryFingerprint();
     biometrics.finish(false, -2); // cancelled: nothing visible changes
     EXPECT_EQ(message(), QStringLiteral("지문이 잠시 잠겼어요. 암호를 입력하세요."));
     EXPECT_EQ(pill()->shakeCount(), 1);
 
-    c.tryTouchID();
+    c.tryFingerprint();
     biometrics.finish(true, 0);
     EXPECT_FALSE(c.isLocked());
     EXPECT_TRUE(Diag::recent(1).endsWith(QStringLiteral("Touch ID 결과 ok=true code=0")));
@@ -383,9 +380,9 @@ TEST_F(LockControllerTest, FingerprintRequestsFollowThePreferenceAndTheirResults
 
 TEST_F(LockControllerTest, AReplyAfterTheControllerIsGoneDoesNothing) {
     biometrics.isAvailable = true;
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     make().lock();
-    controller->tryTouchID();
+    controller->tryFingerprint();
     controller.reset();
     EXPECT_TRUE(biometrics.finish(false, -1));
 }
@@ -408,13 +405,13 @@ TEST_F(LockControllerTest, TheShakeRunsTheKeyFramesOnThePill) {
 }
 
 TEST_F(LockControllerTest, AFingerprintRequestThatNeverEndsIsGivenUp) {
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     biometrics.isAvailable = true;
     auto& c = make();
-    c.setTouchIDTimeout(std::chrono::milliseconds(100));
+    c.setFingerprintTimeout(std::chrono::milliseconds(100));
     c.lock();
     const QString hint = message();
-    c.tryTouchID();
+    c.tryFingerprint();
     ASSERT_TRUE(c.bioBusy());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !c.bioBusy(); }, 3000));
     EXPECT_EQ(biometrics.invalidations, 1);
@@ -423,7 +420,7 @@ TEST_F(LockControllerTest, AFingerprintRequestThatNeverEndsIsGivenUp) {
     EXPECT_TRUE(c.isLocked());
     EXPECT_EQ(message(), hint);
     EXPECT_EQ(pill()->shakeCount(), 0);
-    c.tryTouchID();
+    c.tryFingerprint();
     EXPECT_EQ(biometrics.requests, 2);
     EXPECT_TRUE(c.bioBusy());
 }

@@ -3,10 +3,15 @@
 #include "LockControllerFixture.h"
 #include "lock/LockTexts.h"
 #include "platform/linux/QtInputGrab.h"
+#include "platform/linux/X11ObscuredWindows.h"
 #include "support/OtherXClient.h"
 
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace brelwick::test {
 namespace {
@@ -20,11 +25,11 @@ class LockGrabX11 : public LockControllerFixture {
 protected:
     ~LockGrabX11() override { controller.reset(); } // it gives back the grabs of `grabs`
 
-    LockController& lockOverX() {
-        controller = std::make_unique<LockController>(LockServices{clock, app, frontmost, grabs,
-                                                                   obscured, power, biometrics,
-                                                                   passwords, prefs, look},
-                                                      std::nullopt);
+    LockController& lockOverX(ObscuredWindows* server = nullptr) {
+        controller = std::make_unique<LockController>(
+            LockServices{clock, app, frontmost, grabs, server ? *server : obscured, power,
+                         biometrics, passwords, prefs, look},
+            std::nullopt);
         controller->onUnlock = [this] { ++unlocks; };
         controller->lock();
         return *controller;
@@ -33,6 +38,7 @@ protected:
     QtInputGrab grabs;
     OtherXClient holder; // the other program
     OtherXClient probe;  // asks the server who holds what
+    std::optional<X11ObscuredWindows> server; // the real one, where the stacking matters
 };
 
 TEST_F(LockGrabX11, UntilTheKeyboardIsOursTheLockOffersNoFieldAndSaysWhy) {
@@ -65,6 +71,55 @@ TEST_F(LockGrabX11, APointerHeldElsewhereIsTakenOnceItIsLetGo) {
     holder.ungrab();
     EXPECT_TRUE(eventually([&] { return probe.pointerTaken(); }));
     EXPECT_TRUE(grabs.held());
+}
+
+// Another program's window that stays above all (override-redirect, as a screen keyboard or
+// a notification is) ends below every lock window, also when it raises itself again.
+TEST_F(LockGrabX11, TheLockWindowsStandAboveAnotherProgramsWindow) {
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(other)).data;
+    const xcb_window_t theirs = xcb_generate_id(other);
+    const quint32 overrideRedirect = 1;
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, theirs, screen->root, 0, 0,
+                      screen->width_in_pixels, screen->height_in_pixels, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    xcb_map_window(other, theirs);
+    const auto sync = [&] {
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    };
+    sync();
+
+    auto& c = lockOverX(&server.emplace());
+    std::vector<xcb_window_t> ours;
+    for (LockWindow* w : c.windows())
+        ours.push_back(xcb_window_t(w->internalWinId()));
+    // The root's children, bottom first: every lock window comes after the other's.
+    const auto lockAbove = [&] {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(other, xcb_query_tree(other, screen->root), nullptr);
+        if (!tree)
+            return false;
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        const int count = xcb_query_tree_children_length(tree);
+        int theirsAt = -1, lowestOurs = count;
+        for (int i = 0; i < count; ++i) {
+            if (children[i] == theirs)
+                theirsAt = i;
+            else if (std::find(ours.begin(), ours.end(), children[i]) != ours.end())
+                lowestOurs = std::min(lowestOurs, i);
+        }
+        std::free(tree);
+        return theirsAt >= 0 && lowestOurs < count && theirsAt < lowestOurs;
+    };
+    ASSERT_FALSE(ours.empty());
+    EXPECT_TRUE(eventually(lockAbove));
+
+    const quint32 above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(other, theirs, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    sync();
+    EXPECT_TRUE(eventually(lockAbove));
+    xcb_disconnect(other);
 }
 
 } // namespace

@@ -47,11 +47,11 @@ TEST_F(LockScreensTest, SeveralScreenSignalsRebuildOnceKeepingTheTextAndResettin
 }
 
 TEST_F(LockScreensTest, AScreenChangeCancelsAPendingFingerprintRequest) {
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     biometrics.isAvailable = true;
     auto& c = make();
     c.lock();
-    c.tryTouchID();
+    c.tryFingerprint();
     ASSERT_TRUE(c.bioBusy());
     c.screensChanged();
     EXPECT_FALSE(c.bioBusy());

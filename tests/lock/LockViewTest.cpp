@@ -76,17 +76,18 @@ struct BuiltView {
 };
 
 TEST(LockViewLayout, ClockAndDateScaleWithTheScreenAndEverythingElseKeepsItsSize) {
-    for (const bool macStyle : {true, false}) {
+    for (const bool desktopLook : {true, false}) {
         for (const int height : {982, 600, 2000}) {
-            SCOPED_TRACE(testing::Message() << "macStyle " << macStyle << ", height " << height);
-            const BuiltView v(height, {macStyle, true});
+            SCOPED_TRACE(testing::Message()
+                         << "desktopLook " << desktopLook << ", height " << height);
+            const BuiltView v(height, {desktopLook, true});
             const qreal s = height == 982 ? 1.0 : height == 600 ? 0.75 : 1.6;
             const QFont clock = v.parts.clock->font();
             const QFont date = v.parts.dateLabel->font();
-            EXPECT_EQ(clock.pixelSize(), qRound((macStyle ? 120 : 96) * s));
-            EXPECT_EQ(clock.weight(), macStyle ? QFont::DemiBold : QFont::Thin);
-            EXPECT_EQ(date.pixelSize(), qRound((macStyle ? 24 : 17) * s));
-            EXPECT_EQ(date.weight(), macStyle ? QFont::DemiBold : QFont::Normal);
+            EXPECT_EQ(clock.pixelSize(), qRound((desktopLook ? 120 : 96) * s));
+            EXPECT_EQ(clock.weight(), desktopLook ? QFont::DemiBold : QFont::Thin);
+            EXPECT_EQ(date.pixelSize(), qRound((desktopLook ? 24 : 17) * s));
+            EXPECT_EQ(date.weight(), desktopLook ? QFont::DemiBold : QFont::Normal);
             EXPECT_NEAR(v.parts.clock->palette().color(QPalette::WindowText).alphaF(), 0.9, 1e-3);
             EXPECT_NEAR(v.parts.dateLabel->palette().color(QPalette::WindowText).alphaF(), 0.85,
                         1e-3);
@@ -102,7 +103,7 @@ TEST(LockViewLayout, ClockAndDateScaleWithTheScreenAndEverythingElseKeepsItsSize
             EXPECT_EQ(v.parts.field->font().pixelSize(), 13);
 
             const auto* product = v.child<QLabel>("productName");
-            ASSERT_EQ(product != nullptr, !macStyle);
+            ASSERT_EQ(product != nullptr, !desktopLook);
             if (product) {
                 EXPECT_EQ(product->text(), QStringLiteral("brelwick"));
                 EXPECT_EQ(product->font().pixelSize(), 13);
@@ -114,16 +115,17 @@ TEST(LockViewLayout, ClockAndDateScaleWithTheScreenAndEverythingElseKeepsItsSize
 }
 
 TEST(LockViewLayout, GroupsSitAtTheirShareOfTheHeightAndThePillRowIsMeasured) {
-    for (const bool macStyle : {true, false}) {
+    for (const bool desktopLook : {true, false}) {
         for (const int height : {982, 600, 2000}) {
-            SCOPED_TRACE(testing::Message() << "macStyle " << macStyle << ", height " << height);
-            const BuiltView v(height, {macStyle, true});
+            SCOPED_TRACE(testing::Message()
+                         << "desktopLook " << desktopLook << ", height " << height);
+            const BuiltView v(height, {desktopLook, true});
             const int centreX = v.size.width() / 2;
             const QRect clock = v.inRoot(v.parts.clock);
             const QRect date = v.inRoot(v.parts.dateLabel);
 
             // Top group: its first item starts 0.07 H below the top.
-            if (macStyle) {
+            if (desktopLook) {
                 EXPECT_EQ(date.top(), qRound(0.07 * height));
                 EXPECT_EQ(clock.top(), date.bottom() + 1);
             } else {
@@ -231,7 +233,7 @@ TEST(LockViewLayout, TheViewTellsWhatTheUserDidAndLeavesTheRestToItsOwner) {
     BuiltView v(982, {false, true});
     v.root->show();
     QSignalSpy submitted(v.root.get(), &LockView::submitted);
-    QSignalSpy asked(v.root.get(), &LockView::touchIDRequested);
+    QSignalSpy asked(v.root.get(), &LockView::fingerprintRequested);
     QTest::keyClicks(v.parts.field, QStringLiteral("abc"));
     QTest::keyClick(v.parts.field, Qt::Key_Return);
     EXPECT_EQ(submitted.count(), 1);
@@ -258,7 +260,7 @@ using LockViewTest = LockControllerFixture;
 
 TEST_F(LockViewTest, HintPlaceholderAndButtonFollowLookPreferenceAndReader) {
     const struct {
-        bool macStyle, touchIDPref, reader;
+        bool desktopLook, fingerprintPref, reader;
         QString hint, placeholder;
     } table[] = {
         {true, true, true, QStringLiteral("지문 또는 암호 입력"), QStringLiteral("암호 입력")},
@@ -273,21 +275,21 @@ TEST_F(LockViewTest, HintPlaceholderAndButtonFollowLookPreferenceAndReader) {
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.hint.toStdString());
-        prefs.setMacStyle(row.macStyle);
-        prefs.setTouchID(row.touchIDPref);
+        prefs.setDesktopLook(row.desktopLook);
+        prefs.setFingerprintUnlock(row.fingerprintPref);
         biometrics.isAvailable = row.reader;
         auto& c = make();
         c.lock();
         EXPECT_EQ(message(), row.hint);
         EXPECT_EQ(c.field()->placeholderText(), row.placeholder);
-        EXPECT_EQ(c.touchBtn()->isHidden(), !(row.touchIDPref && row.reader));
+        EXPECT_EQ(c.touchBtn()->isHidden(), !(row.fingerprintPref && row.reader));
         EXPECT_TRUE(c.keyWindow()->isAncestorOf(c.touchBtn()));
         type(kRightPassword);
     }
 }
 
 TEST_F(LockViewTest, AClickAnywhereOnTheMainViewButTheFieldAsksForAFinger) {
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     biometrics.isAvailable = true;
     auto& c = make();
     c.lock();

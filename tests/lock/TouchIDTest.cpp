@@ -29,14 +29,14 @@ QString resultLine(bool ok, int code) {
         .arg(code);
 }
 
-class TouchIDTest : public LockControllerFixture {
+class FingerprintTest : public LockControllerFixture {
 protected:
-    TouchIDTest() {
+    FingerprintTest() {
         // The log of one test binary holds every case: each reads only what follows its mark.
         mark_ = QStringLiteral("test mark ") + QUuid::createUuid().toString(QUuid::Id128);
         Diag::log(mark_);
     }
-    ~TouchIDTest() override {
+    ~FingerprintTest() override {
         controller.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -137,9 +137,9 @@ private:
     QString mark_;
 };
 
-TEST_F(TouchIDTest, AMatchLiftsTheLockEvenDuringABackOffAndGivesTheReaderBack) {
+TEST_F(FingerprintTest, AMatchLiftsTheLockEvenDuringABackOffAndGivesTheReaderBack) {
     start();
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     auto& c = makeReal();
     c.lock();
     EXPECT_FALSE(c.touchBtn()->isHidden());
@@ -163,9 +163,9 @@ TEST_F(TouchIDTest, AMatchLiftsTheLockEvenDuringABackOffAndGivesTheReaderBack) {
     EXPECT_EQ(claimant(), QString());
 }
 
-TEST_F(TouchIDTest, WhilePendingThePanelShowsTheReasonClearOfThePillAndGoesAfterwards) {
+TEST_F(FingerprintTest, WhilePendingThePanelShowsTheReasonClearOfThePillAndGoesAfterwards) {
     start();
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     auto& c = makeReal();
     c.lock();
     EXPECT_EQ(panel(), nullptr);
@@ -187,9 +187,9 @@ TEST_F(TouchIDTest, WhilePendingThePanelShowsTheReasonClearOfThePillAndGoesAfter
     EXPECT_EQ(panel(), nullptr);
 }
 
-TEST_F(TouchIDTest, ANoMatchShakesAndARetriedScanStillEndsInAMatch) {
+TEST_F(FingerprintTest, ANoMatchShakesAndARetriedScanStillEndsInAMatch) {
     start();
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     auto& c = makeReal();
     c.lock();
     const QString hint = message();
@@ -213,9 +213,9 @@ TEST_F(TouchIDTest, ANoMatchShakesAndARetriedScanStillEndsInAMatch) {
                                          resultLine(true, 0)}));
 }
 
-TEST_F(TouchIDTest, ALockedOutReaderAsksForThePasswordWhichStillWorks) {
+TEST_F(FingerprintTest, ALockedOutReaderAsksForThePasswordWhichStillWorks) {
     start();
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     auto& c = makeReal();
     c.lock();
     for (int i = 1; i <= FprintdBiometrics::kTriesBeforeLockout; ++i) {
@@ -240,9 +240,9 @@ TEST_F(TouchIDTest, ALockedOutReaderAsksForThePasswordWhichStillWorks) {
     EXPECT_EQ(unlocks, 1);
 }
 
-TEST_F(TouchIDTest, AReaderUnpluggedMidScanChangesNothingVisibleAndFocusComesBack) {
+TEST_F(FingerprintTest, AReaderUnpluggedMidScanChangesNothingVisibleAndFocusComesBack) {
     start();
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     auto& c = makeReal();
     c.lock();
     const QString hint = message();
@@ -273,7 +273,7 @@ TEST_F(TouchIDTest, AReaderUnpluggedMidScanChangesNothingVisibleAndFocusComesBac
     EXPECT_FALSE(c.bioBusy());
 }
 
-TEST_F(TouchIDTest, WithoutAFingerOrWithThePreferenceOffNothingAsksTheReader) {
+TEST_F(FingerprintTest, WithoutAFingerOrWithThePreferenceOffNothingAsksTheReader) {
     const struct {
         const char* name;
         QJsonObject parameters;
@@ -285,14 +285,14 @@ TEST_F(TouchIDTest, WithoutAFingerOrWithThePreferenceOffNothingAsksTheReader) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         start(row.parameters);
-        prefs.setTouchID(row.preference);
+        prefs.setFingerprintUnlock(row.preference);
         auto& c = makeReal();
         c.lock();
         EXPECT_TRUE(c.touchBtn()->isHidden());
         EXPECT_EQ(message(), QStringLiteral("brelwick 암호를 입력하세요"));
         clickView();
         type(QString());
-        c.tryTouchID(); // as the button would, were it shown
+        c.tryFingerprint(); // as the button would, were it shown
         EXPECT_FALSE(c.bioBusy());
         EXPECT_EQ(panel(), nullptr);
         EXPECT_EQ(readerCalls(), QStringList());
@@ -303,9 +303,9 @@ TEST_F(TouchIDTest, WithoutAFingerOrWithThePreferenceOffNothingAsksTheReader) {
     }
 }
 
-TEST_F(TouchIDTest, MoreAsksWhilePendingMakeNoSecondRequest) {
+TEST_F(FingerprintTest, MoreAsksWhilePendingMakeNoSecondRequest) {
     start();
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     auto& c = makeReal();
     c.lock();
     startScan();
@@ -325,9 +325,9 @@ TEST_F(TouchIDTest, MoreAsksWhilePendingMakeNoSecondRequest) {
     EXPECT_EQ(scansStarted(), 1);
 }
 
-TEST_F(TouchIDTest, AScreenChangeCancelsTheScanAndRebuildsAtTheShieldingLevel) {
+TEST_F(FingerprintTest, AScreenChangeCancelsTheScanAndRebuildsAtTheShieldingLevel) {
     start();
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     auto& c = makeReal();
     c.lock();
     const QString hint = message();
@@ -357,9 +357,9 @@ TEST_F(TouchIDTest, AScreenChangeCancelsTheScanAndRebuildsAtTheShieldingLevel) {
     EXPECT_EQ(levels(), shielding);
 }
 
-TEST_F(TouchIDTest, TheLateAnswerOfACancelledScanDoesNotEndTheNextOne) {
+TEST_F(FingerprintTest, TheLateAnswerOfACancelledScanDoesNotEndTheNextOne) {
     start();
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     auto& c = makeReal();
     c.lock();
     startScan();
@@ -377,9 +377,9 @@ TEST_F(TouchIDTest, TheLateAnswerOfACancelledScanDoesNotEndTheNextOne) {
     EXPECT_EQ(lines.last(), resultLine(true, 0));
 }
 
-TEST_F(TouchIDTest, AnAnswerAfterTheControllerIsGoneIsIgnored) {
+TEST_F(FingerprintTest, AnAnswerAfterTheControllerIsGoneIsIgnored) {
     start();
-    prefs.setTouchID(true);
+    prefs.setFingerprintUnlock(true);
     makeReal().lock();
     startScan();
     controller.reset();

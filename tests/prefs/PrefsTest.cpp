@@ -57,8 +57,8 @@ TEST_F(PrefsTest, EmptyStoreGivesTheDefaults) {
     EXPECT_EQ(p.awakeKey()->text(), QStringLiteral("Ctrl+Super+K"));
     EXPECT_EQ(*p.awakeKey(), (Shortcut{40, 4352}));
     EXPECT_TRUE(p.sound());
-    EXPECT_TRUE(p.touchID());
-    EXPECT_FALSE(p.macStyle());
+    EXPECT_TRUE(p.fingerprintUnlock());
+    EXPECT_FALSE(p.desktopLook());
     EXPECT_TRUE(p.notify());
     EXPECT_FALSE(p.recording());
     EXPECT_TRUE(fileObject().isEmpty()) << "reading writes nothing";
@@ -86,7 +86,7 @@ TEST_F(PrefsTest, ReadRulesAtStart) {
         {R"({"suppressScreenSaver": false})", &Prefs::suppressScreenSaver, 0},
         {R"({"sound": "false"})", &Prefs::sound, 1},
         {R"({"sound": false})", &Prefs::sound, 0},
-        {R"({"touchID": false})", &Prefs::touchID, 0},
+        {R"({"touchID": false})", &Prefs::fingerprintUnlock, 0},
         {R"({"notify": 0})", &Prefs::notify, 1},
         {R"({"notify": false})", &Prefs::notify, 0},
         // The store's own conversion.
@@ -101,8 +101,10 @@ TEST_F(PrefsTest, ReadRulesAtStart) {
         {R"({"stopOnLowBattery": 1})", &Prefs::stopOnLowBattery, 1},
         {R"({"awakeOnLaunch": "true"})", &Prefs::awakeOnLaunch, 1},
         {R"({"awakeOnLaunch": "no"})", &Prefs::awakeOnLaunch, 0},
-        {R"({"macStyle": "2"})", &Prefs::macStyle, 1},
-        {R"({"macStyle": [true]})", &Prefs::macStyle, 0},
+        // The names files have always been written with.
+        {R"({"macStyle": true})", &Prefs::desktopLook, 1},
+        {R"({"macStyle": "2"})", &Prefs::desktopLook, 1},
+        {R"({"macStyle": [true]})", &Prefs::desktopLook, 0},
     };
     for (const auto& c : cases) {
         writeFile(c.json);
@@ -164,14 +166,16 @@ TEST_F(PrefsTest, EverySetNotifiesAndWritesEvenWhenUnchanged) {
     p.setClickAction(2);
     p.setHotCorner(0);
     p.setLockKey(Prefs::defaultLockKey);
-    p.setMacStyle(false);
-    EXPECT_EQ(changed.count(), 6);
+    p.setDesktopLook(false);
+    p.setFingerprintUnlock(false);
+    EXPECT_EQ(changed.count(), 7);
     const QJsonObject file = fileObject();
     EXPECT_TRUE(file.value("suppressScreenSaver").isBool());
     EXPECT_EQ(file.value("clickAction"), QJsonValue(2));
     EXPECT_EQ(file.value("hotCorner"), QJsonValue(0));
     EXPECT_EQ(store->dataForKey("lockKey"), Prefs::defaultLockKey.toJson());
     EXPECT_EQ(file.value("macStyle"), QJsonValue(false));
+    EXPECT_EQ(file.value("touchID"), QJsonValue(false));
 }
 
 TEST_F(PrefsTest, EveryNotifyOnRequestsAuthorizationAfterTheWrite) {

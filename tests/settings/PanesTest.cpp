@@ -376,29 +376,29 @@ TEST_F(Panes, LockPickersStoreAndFollowTheMenu) {
     }
 }
 
-TEST_F(Panes, TouchIDFollowsTheReader) {
-    prefs.setTouchID(true);
+TEST_F(Panes, FingerprintFollowsTheReader) {
+    prefs.setFingerprintUnlock(true);
     biometrics.isAvailable = false;
     auto pane = show<LockPane>();
-    ToggleSwitch* sw = pane->touchIDToggle();
+    ToggleSwitch* sw = pane->fingerprintToggle();
     EXPECT_FALSE(sw->isEnabled());
     EXPECT_TRUE(sw->isChecked()); // the stored value, greyed out
     QTest::mouseClick(sw, Qt::LeftButton);
-    EXPECT_TRUE(prefs.touchID());
-    EXPECT_EQ(pane->touchIDFooter()->text(),
+    EXPECT_TRUE(prefs.fingerprintUnlock());
+    EXPECT_EQ(pane->fingerprintFooter()->text(),
               QStringLiteral("이 컴퓨터에서는 지문을 쓸 수 없어요."));
 
     // A finger enrolled meanwhile shows at the next computation of the pane.
     biometrics.isAvailable = true;
-    prefs.setMacStyle(true);
+    prefs.setDesktopLook(true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(sw->isEnabled());
-    EXPECT_EQ(pane->touchIDFooter()->text(),
+    EXPECT_EQ(pane->fingerprintFooter()->text(),
               QStringLiteral("잠긴 척 화면을 누르거나 빈 칸에서 return을 누르면 지문 창이 "
                              "떠요. 센서에 손가락을 대면 풀려요."));
     QTest::mouseClick(sw, Qt::LeftButton);
-    EXPECT_FALSE(prefs.touchID());
-    EXPECT_FALSE(reread().touchID());
+    EXPECT_FALSE(prefs.fingerprintUnlock());
+    EXPECT_FALSE(reread().fingerprintUnlock());
 }
 
 TEST_F(Panes, LockPaneActionsReachTheAgentOnlyWhenOneRuns) {

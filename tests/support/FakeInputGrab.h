@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWindow>
+#include <functional>
 
 namespace brelwick::test {
 
@@ -30,9 +31,14 @@ public:
         ++releases;
         if (log_)
             log_->add(QStringLiteral("release input"));
+        if (onRelease)
+            onRelease();
     }
     bool held() const override { return !window.isNull(); }
     bool keyboardHeld() const override { return !keyboard.isNull(); }
+
+    /// Runs inside release, to look at the caller's state at that step.
+    std::function<void()> onRelease;
 
     bool refuse = false;
     bool refusePointer = false;

@@ -5,7 +5,7 @@
 
 namespace brelwick {
 
-void LinuxApplicationServices::activateIgnoringOtherApps() {
+void LinuxApplicationServices::raiseAndFocus() {
     // Focus goes to a window that has somewhere to put keys, not just any of ours.
     QWidget* target = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxDesktopShortcuts.h"
 
+#include "platform/ModifierMask.h"
 #include "prefs/KeyCodeMap.h"
 
 #include <QDir>
@@ -13,7 +14,8 @@ Q_LOGGING_CATEGORY(lcDesktopKeys, "brelwick.shortcuts.desktop")
 
 namespace {
 
-constexpr quint32 kCtrl = 0x1000, kAlt = 0x800, kShift = 0x200, kSuper = 0x100;
+constexpr quint32 kCtrl = ModifierMask::control, kAlt = ModifierMask::alt,
+                  kShift = ModifierMask::shift, kSuper = ModifierMask::super;
 const char* const kXfceFile = "xfce4/xfconf/xfce-perchannel-xml/xfce4-keyboard-shortcuts.xml";
 
 QString defaultConfigHome() {
