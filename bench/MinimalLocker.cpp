@@ -1,6 +1,9 @@
 // The least a Qt widgets program does to lock: a black override-redirect window on every
 // screen and the keyboard and pointer grabbed on the first. The peer of the cold start.
+// Black comes from the palette: a style sheet would load Qt's style sheet machinery and
+// double the start.
 #include <QApplication>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -16,7 +19,10 @@ int main(int argc, char** argv) {
         auto w = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
                                                         Qt::X11BypassWindowManagerHint |
                                                         Qt::WindowStaysOnTopHint);
-        w->setStyleSheet(QStringLiteral("background: black"));
+        QPalette black = w->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        w->setPalette(black);
+        w->setAutoFillBackground(true);
         w->setGeometry(screen->geometry());
         w->show();
         windows.push_back(std::move(w));

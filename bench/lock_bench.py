@@ -2,8 +2,10 @@
 """Time from the trigger to the keyboard grab and to the picture on every screen, on two
 1920x1080 monitors side by side: `brelwick lock` cold, the agent's lock hot key (warm, the
 desktop lookups included), a resident LockController alone, and peers (a minimal Qt locker,
-i3lock); then the peak memory of a cold lock. Rounds are interleaved between the commands,
-and the probe that watches the keyboard never takes it itself.
+i3lock); the warm rows' floor, the decode of their own picture at the scale the screens
+need by djpeg as a whole process; then the peak memory of a cold lock. Rounds are
+interleaved between the commands, and the probe that watches the keyboard never takes it
+itself.
 
 The display must be at least 3840x1080 (`make bench` makes it so)."""
 
@@ -45,6 +47,12 @@ def time_lock(args, points):
     grab = float(out[1]) if len(out) > 1 and out[1] != "-" else None
     paint = float(out[2]) if len(out) > 2 and out[2] != "-" else None
     return grab, paint
+
+
+def time_process(args):
+    start = time.perf_counter()
+    subprocess.run(args, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return (time.perf_counter() - start) * 1000
 
 
 def unlock_agent():
@@ -149,9 +157,18 @@ try:
         series["cold: i3lock -n -c 000000"] = (["--", "i3lock", "-n", "-c", "000000"], "", None)
     else:
         print("i3lock is not installed: no comparison")
+    # Each 3840x2160 picture shows on a 1920x1080 screen: decoded at half its size.
+    floor_name = "floor: djpeg -scale 1/2 (whole process)"
+    floor = ["djpeg", "-scale", "1/2", "-outfile", os.devnull, jpeg] if shutil.which("djpeg") \
+        else None
+    if not floor:
+        print("djpeg is not installed: no decode floor")
+    floors = []
     grabs = {name: [] for name in series}
     paints = {name: [] for name in series}
     for _ in range(runs):
+        if floor:
+            floors.append(time_process(floor))
         for name, (args, where, finish) in series.items():
             grab, paint = time_lock(args, where)
             if finish and grab is not None:
@@ -165,21 +182,34 @@ try:
 
     print(f"median of {runs} interleaved rounds; 3840x2160 JPEG desktop picture; screens: "
           "1920x1080+0+0, 1920x1080+1920+0")
+    minimal_grab = med(grabs["cold: minimal Qt locker"])
+    floor_ms = med(floors)
     for name in series:
+        # Cold rows beside the minimal locker's grab, warm rows beside the decode floor.
+        beside = ""
+        if name.startswith("cold") and minimal_grab and med(grabs[name]):
+            beside = f"   grab {med(grabs[name]) / minimal_grab:.2f}x minimal"
+        elif name.startswith("warm") and floor_ms and med(paints[name]):
+            beside = f"   picture {med(paints[name]) / floor_ms:.2f}x floor"
         print(f"{name:38s} grab {fmt(med(grabs[name]))}   picture on every screen "
               f"{fmt(med(paints[name]))}   ({len(grabs[name])}/{runs} grabbed, "
-              f"{len(paints[name])} painted)")
+              f"{len(paints[name])} painted){beside}")
+    if floor:
+        print(f"{floor_name:38s}                 decoded      {fmt(floor_ms)}")
     with open(fifo, "w") as f:
         f.write("q")
     resident.wait(timeout=10)
 
     print("goals: cold grab <= 1.15x the minimal Qt locker and <= 0.4x i3lock -i; "
-          "warm picture on every screen <= 120 ms")
+          "warm picture on every screen <= 1.5x the decode floor")
     ratio = lambda a, b, what: (f"{what} {med(a) / med(b):.2f}x" if med(a) and med(b) else None)
     ours = grabs["cold: brelwick lock"]
     lines = [ratio(ours, grabs["cold: minimal Qt locker"], "cold grab / minimal Qt locker"),
              ratio(ours, grabs.get("cold: i3lock -n -i (screen-size PNG)", []),
                    "cold grab / i3lock -i"),
+             ratio(paints["warm: agent hot key"], floors, "warm picture (hot key) / decode floor"),
+             ratio(paints["warm: resident LockController"], floors,
+                   "warm picture (resident) / decode floor"),
              ratio(paints["warm: agent hot key"],
                    paints.get("cold: i3lock -n -i (screen-size PNG)", []),
                    "warm picture (hot key) / cold i3lock -i picture")]
