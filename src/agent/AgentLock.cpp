@@ -1,6 +1,7 @@
 #include "agent/Agent.h"
 
 #include "agent/AgentTexts.h"
+#include "agent/LockTriggers.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
 #include "platform/Clock.h"
@@ -74,6 +75,9 @@ void Agent::onUnlock() {
     }
     applyActivationPolicy();
     refresh();
+    // The idle time ran on during the lock, as it did before the agent stopped asking.
+    if (triggers_)
+        QMetaObject::invokeMethod(triggers_, &LockTriggers::idleTick, Qt::QueuedConnection);
 }
 
 } // namespace brelwick

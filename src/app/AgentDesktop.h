@@ -2,6 +2,7 @@
 
 #include "agent/AgentTexts.h"
 #include "agent/EyeMark.h"
+#include "platform/linux/BootTimer.h"
 #include "platform/linux/CanberraSounds.h"
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopWebLinks.h"
@@ -35,6 +36,7 @@ struct AgentDesktop {
     XdgAutostart loginItems{QCoreApplication::applicationFilePath()};
     XdgEmail mail;
     LinuxTrayHosts trays;
+    BootTimer awakeTimer;
 };
 
 } // namespace brelwick

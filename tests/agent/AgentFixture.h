@@ -13,6 +13,7 @@
 #include "FakePowerAssertions.h"
 #include "FakePowerSources.h"
 #include "FakeTriggerSources.h"
+#include "FakeWakeTimer.h"
 #include "TempDir.h"
 #include "agent/Agent.h"
 #include "agent/AwakeState.h"
@@ -70,7 +71,7 @@ protected:
             alertsOverride ? *alertsOverride : alerts, sounds, notes, links,
             entryOverride ? *entryOverride : entry, idle, pointer, hotKeys, loginItems, mail, trays,
             QUrl(QStringLiteral("https://brelwick.example")),
-            QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder});
+            QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder, awakeTimer});
         return *agent;
     }
 
@@ -114,7 +115,7 @@ protected:
     AwakeState awake;
     FakePowerSources sources;
     /// Read instead of sources when set, for the real reader over a fixture tree.
-    const PowerSources* sourcesOverride = nullptr;
+    PowerSources* sourcesOverride = nullptr;
     /// Used instead of the fakes when set: the real dialogs and grabs on a real display.
     Alerts* alertsOverride = nullptr;
     PasswordEntry* entryOverride = nullptr;
@@ -130,6 +131,7 @@ protected:
     FakeLoginItems loginItems;
     FakeMailCompose mail;
     FakeTrayHosts trays;
+    FakeWakeTimer awakeTimer;
     ShortcutRecorderModel lockRecorder{prefs, sounds, registerThroughAgent};
     ShortcutRecorderModel awakeRecorder{prefs, sounds, registerThroughAgent};
     std::unique_ptr<Agent> agent;

@@ -119,7 +119,7 @@ class AgentTriggers(unittest.TestCase):
     def test_the_hot_corner_locks_after_a_rest_but_not_in_passing(self):
         self.start_agent({"hotCorner": 1, "idleMinutes": 0})
         # Relative moves are device motion, as a real mouse makes; the agent watches for
-        # that, not for warps. Pushing past the edge stops at the corner.
+        # that, not for warps. Pushing past the edges stops at the corner, against them.
         xdotool("mousemove_relative", "--", "-3000", "-3000")
         time.sleep(0.2)
         xdotool("mousemove_relative", "500", "400")
