@@ -51,7 +51,16 @@ void LockTriggers::followIdleSetting(int minutes) {
     }
     // A session already idle that long locks now, as the next check would have found;
     // asked once the new value is stored.
-    QMetaObject::invokeMethod(this, &LockTriggers::idleTick, Qt::QueuedConnection);
+    if (idleCheckQueued_)
+        return;
+    idleCheckQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            idleCheckQueued_ = false;
+            idleTick();
+        },
+        Qt::QueuedConnection);
 }
 
 void LockTriggers::idleTick() {

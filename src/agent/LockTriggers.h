@@ -67,6 +67,7 @@ private:
     bool stale_ = true;
     bool watching_ = false;
     bool cornersWatched_ = false;
+    bool idleCheckQueued_ = false;
     QPoint position_;
     QList<QRect> screens_;
 };

@@ -63,11 +63,22 @@ bool X11IdleTime::setUp() {
         &std::free);
     if (!list)
         return false;
-    for (auto it = xcb_sync_list_system_counters_counters_iterator(list.get()); it.rem;
-         xcb_sync_systemcounter_next(&it)) {
-        const int length = xcb_sync_systemcounter_name_length(it.data);
-        if (length == 8 && std::memcmp(xcb_sync_systemcounter_name(it.data), "IDLETIME", 8) == 0)
-            counter_ = it.data->counter;
+    // Read by hand: libxcb's iterator pads each entry wrongly and loses the names.
+    // Each is a counter, an 8-byte resolution, a 2-byte name length and the name, padded
+    // to four bytes.
+    const auto* at = reinterpret_cast<const uint8_t*>(
+        xcb_sync_list_system_counters_counters_iterator(list.get()).data);
+    const auto* end = reinterpret_cast<const uint8_t*>(list.get()) + 32 + 4 * list->length;
+    for (uint32_t i = 0; i < list->counters_len && at + 14 <= end; ++i) {
+        uint32_t counter = 0;
+        uint16_t length = 0;
+        std::memcpy(&counter, at, 4);
+        std::memcpy(&length, at + 12, 2);
+        if (at + 14 + length > end)
+            break;
+        if (length == 8 && std::memcmp(at + 14, "IDLETIME", 8) == 0)
+            counter_ = counter;
+        at += (14 + length + 3) & ~size_t(3);
     }
     if (counter_ == XCB_NONE)
         return false;
