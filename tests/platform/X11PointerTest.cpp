@@ -77,6 +77,14 @@ TEST_F(X11PointerTest, OnlyPushingIntoTheCornerIsReported) {
     EXPECT_TRUE(test::eventually([&] { return pointer.position() == screen.topRight(); }))
         << pointer.position().x() << ',' << pointer.position().y();
 
+    // A flick far past the corner, which the screen's edges stop there: the hand pushing
+    // on is what tells.
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "-300", "200"});
+    ASSERT_TRUE(pointer.watchCorners({corner}, [this] { ++moves; }));
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "3000", "-2000"});
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "3", "-2"});
+    EXPECT_TRUE(test::eventually([&] { return moves == 2; }));
+
     // The watch ended: the barriers stay out of the pointer's way inside the screen.
     ASSERT_TRUE(pointer.watchCorners({}, {}));
     run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "-20", "20"});
@@ -84,7 +92,7 @@ TEST_F(X11PointerTest, OnlyPushingIntoTheCornerIsReported) {
         [&] { return pointer.position() == screen.topRight() + QPoint(-20, 20); }));
     run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "30", "-30"});
     QTest::qWait(300);
-    EXPECT_EQ(moves, 1);
+    EXPECT_EQ(moves, 2);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -183,17 +184,23 @@ void X11Pointer::raiseBarriers(const QList<QRect>& areas) {
             continue;
         // Only outer edges: across an edge another screen continues, a barrier would stop
         // the pointer on its way there. Each lets the pointer away from the edge freely.
+        // The server stops a motion at the screen's edge before the barriers see it: a
+        // single motion that lands in the corner is reported with the next push there.
         const QRect& s = *screen;
-        if (a.left() == s.left() && !covered({s.left() - 1, a.center().y()}))
+        const bool top = a.top() == s.top() && !covered({a.center().x(), s.top() - 1});
+        const bool bottom = a.bottom() == s.bottom() && !covered({a.center().x(), s.bottom() + 1});
+        const bool left = a.left() == s.left() && !covered({s.left() - 1, a.center().y()});
+        const bool right = a.right() == s.right() && !covered({s.right() + 1, a.center().y()});
+        if (left)
             barrier(s.left(), a.top(), s.left(), a.bottom() + 1,
                     XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_X);
-        if (a.right() == s.right() && !covered({s.right() + 1, a.center().y()}))
+        if (right)
             barrier(s.right() + 1, a.top(), s.right() + 1, a.bottom() + 1,
                     XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_X);
-        if (a.top() == s.top() && !covered({a.center().x(), s.top() - 1}))
+        if (top)
             barrier(a.left(), s.top(), a.right() + 1, s.top(),
                     XCB_XFIXES_BARRIER_DIRECTIONS_POSITIVE_Y);
-        if (a.bottom() == s.bottom() && !covered({a.center().x(), s.bottom() + 1}))
+        if (bottom)
             barrier(a.left(), s.bottom() + 1, a.right() + 1, s.bottom() + 1,
                     XCB_XFIXES_BARRIER_DIRECTIONS_NEGATIVE_Y);
     }

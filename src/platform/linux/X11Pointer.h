@@ -15,7 +15,8 @@ class X11Connection;
 /// first event, so a still pointer costs no traffic and a moving one at most an event
 /// per wait. Warps by other clients are not device motion and go unseen. Corners are
 /// watched through XFixes pointer barriers along the screens' outer edges there, whose
-/// XInput2 hit events come only while the pointer pushes against such an edge.
+/// XInput2 hit events come only while the pointer pushes against such an edge, as a hand
+/// flinging it into the corner does.
 class X11Pointer final : public QObject, public Pointer {
     Q_OBJECT
 public:
