@@ -93,10 +93,6 @@ void KeepAwake::tick() {
     changed();
 }
 
-} // namespace brelwick
-
-namespace brelwick {
-
 void KeepAwake::follow() {
     const bool active = s_.awake.active();
     const bool guard = active && s_.prefs.stopOnLowBattery();

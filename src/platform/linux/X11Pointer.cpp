@@ -9,7 +9,6 @@
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <utility>
