@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """An idle agent (default settings, tray shown) over a minute: context switches, CPU time
-and resident memory; the same with a hot corner set, with the pointer still and moving;
-against a bare QSystemTrayIcon program and the caffeine tray indicator
-(Debian package "caffeine", installed by hand: it is a peer of this bench only). Each runs
-alone on a private bus with a StatusNotifierWatcher, so all export their icon the same way."""
+and resident memory; the same with the idle lock set, and with a hot corner set, with the
+pointer still and moving; against a bare QSystemTrayIcon program and the caffeine tray
+indicator (Debian package "caffeine", which scripts/install-deps installs for this bench).
+Each runs alone on a private bus with a StatusNotifierWatcher, so all export their icon the
+same way. With nothing due the agent should wake at most twice and spend at most 1 ms of
+CPU a minute."""
 
 import base64
 import json
@@ -137,14 +139,25 @@ def measure(name, args, settings=None, moving=False):
 
 agent = [os.path.join(build, "src/app/brelwick"), "agent", "--login-item"]
 corner_set = {"idleMinutes": 0, "hotCorner": 1}
+GOAL_WAKEUPS, GOAL_CPU = 2.0, 1.0
+
+
+def goal(name, figures):
+    if figures:
+        met = figures[0] <= GOAL_WAKEUPS and figures[1] <= GOAL_CPU
+        print(f"{name:>24}: {'within' if met else 'over'} the goal "
+              f"(<= {GOAL_WAKEUPS:.0f} wakeups, <= {GOAL_CPU:.0f} ms CPU a minute)")
+
+
 results = {}
 results["brelwick"] = measure("brelwick", agent)
-# The hot corner's check reads the pointer only after device motion and rests while the
-# pointer stands still; while it moves, the check reads it at every quarter second.
+goal("brelwick", results["brelwick"])
+# The idle lock waits on the X server's idle alarm, not on a poll.
+idle_set = measure("+ idle lock (5 min)", agent, {"idleMinutes": 5})
+goal("+ idle lock", idle_set)
+# The hot corner waits on barriers at the corner: only reaching it wakes the agent.
 corner = measure("+ corner", agent, corner_set)
-if results["brelwick"] and corner:
-    print(f"hot corner adds {corner[0] - results['brelwick'][0]:.1f} wakeups/min "
-          f"(goal <= 240) and {corner[1] - results['brelwick'][1]:.2f} ms CPU/min (goal <= 20)")
+goal("+ corner", corner)
 moving = measure("pointer moving", agent, moving=True)
 corner_moving = measure("+ corner, pointer moving", agent, corner_set, moving=True)
 if moving and corner_moving:

@@ -39,7 +39,7 @@ Agent::Agent(AgentServices services, QObject* parent)
       controller_(services.lock, std::nullopt), power_(services.lock.power),
       notifier_(services.notifications, services.prefs, services.lock.clock),
       keepAwake_({services.awake, services.prefs, services.sources, alerts_, services.sounds,
-                  notifier_, services.lock.clock}) {
+                  notifier_, services.lock.clock, services.awakeTimer}) {
     keepAwake_.refresh = [this] { refresh(); };
     keepAwake_.animateIcon = [this](bool opening) {
         if (icon_)
@@ -48,6 +48,8 @@ Agent::Agent(AgentServices services, QObject* parent)
 }
 
 Agent::~Agent() {
+    // The desktop's services outlive the agent.
+    s_.trays.watch({});
     // Settings panes may still look for the agent while they go.
     settings_.reset();
 }
@@ -70,6 +72,11 @@ void Agent::launch(bool launchedAtLogin) {
     }
     else
         qCInfo(lcAgent) << "no tray on this desktop yet: the settings window is the way in";
+    QPointer<Agent> watcher(this);
+    s_.trays.watch([watcher] {
+        if (watcher)
+            watcher->followTray();
+    });
 
     QPointer<Agent> self(this);
     controller_.onUnlock = [self] {
@@ -100,11 +107,6 @@ void Agent::launch(bool launchedAtLogin) {
         keepAwake_.startAwake(s_.prefs.awakeMinutes());
     refresh();
 
-    idleTimer_ = new QTimer(this);
-    idleTimer_->setInterval(kTickMs);
-    connect(idleTimer_, &QTimer::timeout, this, &Agent::tick);
-    idleTimer_->start();
-
     // The hot-corner timer runs only while a corner is chosen.
     triggers_ =
         new LockTriggers(s_.prefs, s_.lock.clock, s_.idle, s_.pointer,
@@ -128,6 +130,7 @@ void Agent::launch(bool launchedAtLogin) {
 }
 
 void Agent::refresh() {
+    keepAwake_.follow();
     const bool locked = controller_.isLocked();
     const bool idle = s_.prefs.idleMinutes() > 0;
     const bool active = s_.awake.active();
@@ -144,16 +147,21 @@ void Agent::refresh() {
 }
 
 void Agent::tick() {
-    if (icon_ && !icon_->hasTray() && s_.trays.available()) {
+    keepAwake_.tick();
+    if (triggers_)
+        triggers_->idleTick();
+}
+
+void Agent::followTray() {
+    if (!icon_)
+        return;
+    if (!icon_->hasTray() && s_.trays.available()) {
         qCInfo(lcAgent) << "a tray appeared: the icon goes into it";
         icon_->attachTray();
     }
     // A panel switched between light and dark says its new text colour.
-    if (icon_ && icon_->hasTray())
+    if (icon_->hasTray())
         icon_->setPanelText(s_.trays.foreground());
-    keepAwake_.tick();
-    if (triggers_)
-        triggers_->idleTick();
 }
 
 QList<quint32> Agent::registerHotKeys() {

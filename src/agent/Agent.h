@@ -39,6 +39,7 @@ class Sounds;
 struct PaneServices;
 class StatusIcon;
 class TrayHosts;
+class WakeTimer;
 class WebLinks;
 
 /// What the agent reaches of the desktop; all outlive the agent.
@@ -46,18 +47,18 @@ struct AgentServices {
     LockServices lock;
     Prefs& prefs;
     AwakeState& awake;
-    const PowerSources& sources;
+    PowerSources& sources;
     Alerts& alerts;
     Sounds& sounds;
     Notifications& notifications;
     WebLinks& links;
     PasswordEntry& passwordEntry;
-    const IdleTime& idle;
+    IdleTime& idle;
     Pointer& pointer;
     GlobalHotKeys& hotKeys;
     LoginItems& loginItems;
     MailCompose& mail;
-    const TrayHosts& trays;
+    TrayHosts& trays;
     QUrl website;
     /// Where problem reports go.
     QString supportAddress;
@@ -66,15 +67,16 @@ struct AgentServices {
     ShortcutRecorderModel& awakeRecorder;
     /// The desktop's own key combinations, which a new shortcut may not take.
     const DesktopShortcuts& desktopShortcuts;
+    /// Wakes the agent when a timed keep-awake is due, time asleep included.
+    WakeTimer& awakeTimer;
 };
 
 /// The running tray agent: owns the tray icon, the one lock controller, its own power
-/// assertions, the periodic tick and, once opened, the settings window.
+/// assertions and, once opened, the settings window. It runs nothing periodically: the
+/// desktop's events and a timer at the next due moment wake it.
 class Agent final : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kTickMs = 5000;
-
     explicit Agent(AgentServices services, QObject* parent = nullptr);
     ~Agent() override;
 
@@ -83,9 +85,11 @@ public:
 
     /// The launch sequence; launchedAtLogin: started by the session as a login item.
     void launch(bool launchedAtLogin);
-    /// Derives the power assertions, the icon and the tooltip from the state.
+    /// Derives the power assertions, the icon, the tooltip and the keep-awake's waits from
+    /// the state.
     void refresh();
-    /// The periodic tick: the keep-awake part, then the idle lock.
+    /// Every check that waits for its moment, at once: the keep-awake part, then the idle
+    /// lock.
     void tick();
     /// Registers the lock and keep-awake shortcuts afresh: the ids the desktop refused.
     QList<quint32> registerHotKeys();
@@ -114,7 +118,6 @@ public:
     Notifier& notifier() { return notifier_; }
     const AgentServices& services() const { return s_; }
     bool launchedAtLogin() const { return launchedAtLogin_; }
-    QTimer* idleTimer() const { return idleTimer_; }
     LockTriggers* triggers() const { return triggers_; }
 
     /// The status menu, as it reads at this moment.
@@ -144,6 +147,8 @@ private:
     };
 
     void onUnlock();
+    /// A tray host came or went, or the panel named another colour.
+    void followTray();
     /// A valid password record exists; a damaged one is set aside first.
     bool hasUsablePassword() const;
     /// Prompts for the password unless one prompt is open already or the lock is up; true
@@ -163,7 +168,6 @@ private:
     Notifier notifier_;
     KeepAwake keepAwake_;
     StatusIcon* icon_ = nullptr;
-    QTimer* idleTimer_ = nullptr;
     LockTriggers* triggers_ = nullptr;
     HotKeys* hotKeys_ = nullptr;
     std::unique_ptr<SettingsWindowController> settings_;

@@ -1,6 +1,7 @@
 #include "agent/Agent.h"
 
 #include "agent/AgentTexts.h"
+#include "agent/LockTriggers.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
 #include "platform/Clock.h"
@@ -73,6 +74,9 @@ void Agent::onUnlock() {
             settings_->showWithoutFocus();
     }
     refresh();
+    // The idle time ran on during the lock, as it did before the agent stopped asking.
+    if (triggers_)
+        QMetaObject::invokeMethod(triggers_, &LockTriggers::idleTick, Qt::QueuedConnection);
 }
 
 } // namespace brelwick

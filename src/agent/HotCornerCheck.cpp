@@ -42,6 +42,35 @@ bool HotCornerCheck::inCorner(HotCorner corner, QPoint pointer, const QList<QRec
     return false;
 }
 
+QList<QRect> HotCornerCheck::areas(HotCorner corner, const QList<QRect>& screens) {
+    // The edge tests above, counted in pixels: four from each of the two edges.
+    constexpr int kSide = 4;
+    QList<QRect> result;
+    for (const QRect& s : screens) {
+        const int left = s.left();
+        const int right = s.right() - (kSide - 1);
+        const int top = s.top();
+        const int bottom = s.bottom() - (kSide - 1);
+        switch (corner) {
+        case HotCorner::topLeft:
+            result << QRect(left, top, kSide, kSide);
+            break;
+        case HotCorner::topRight:
+            result << QRect(right, top, kSide, kSide);
+            break;
+        case HotCorner::bottomLeft:
+            result << QRect(left, bottom, kSide, kSide);
+            break;
+        case HotCorner::bottomRight:
+            result << QRect(right, bottom, kSide, kSide);
+            break;
+        case HotCorner::off:
+            break;
+        }
+    }
+    return result;
+}
+
 bool HotCornerCheck::check(int hotCorner, bool locked, QPoint pointer, const QList<QRect>& screens,
                            Clock::Moment now) {
     const std::optional<HotCorner> corner = hotCornerFrom(hotCorner);

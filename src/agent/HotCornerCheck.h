@@ -27,6 +27,9 @@ public:
 
     /// Whether pointer lies in the chosen corner of any of screens (same coordinates).
     static bool inCorner(HotCorner corner, QPoint pointer, const QList<QRect>& screens);
+    /// The squares of pixels that count as the chosen corner, one per screen, in the
+    /// screens' coordinates.
+    static QList<QRect> areas(HotCorner corner, const QList<QRect>& screens);
 
     std::optional<Clock::Moment> cornerSince;
     bool cornerArmed = true;

@@ -6,13 +6,22 @@
 #include "diag/Diag.h"
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
+#include "platform/PowerSources.h"
 #include "platform/Sounds.h"
+#include "platform/WakeTimer.h"
 #include "power/SleepBlocker.h"
 #include "prefs/Prefs.h"
 
 namespace brelwick {
 
 namespace T = AgentTexts;
+
+KeepAwake::~KeepAwake() {
+    // The timer and the sources outlive the agent: neither may call back here.
+    s_.timer.stop();
+    if (watchingBattery_)
+        s_.sources.unwatch();
+}
 
 bool KeepAwake::batteryRefuses() const {
     return s_.prefs.stopOnLowBattery() && SleepBlocker::batteryLow(s_.sources);
@@ -82,6 +91,28 @@ void KeepAwake::tick() {
         return;
     }
     changed();
+}
+
+void KeepAwake::follow() {
+    const bool active = s_.awake.active();
+    const bool guard = active && s_.prefs.stopOnLowBattery();
+    if (guard != watchingBattery_) {
+        watchingBattery_ = guard;
+        if (guard)
+            s_.sources.watch([this] { tick(); });
+        else
+            s_.sources.unwatch();
+    }
+    const auto until = s_.awake.until();
+    if (!active || !until) {
+        s_.timer.stop();
+        return;
+    }
+    const qint64 left = (*until - s_.clock.monotonic()).count();
+    // The tooltip counts whole minutes up: it changes each time the time left crosses one.
+    constexpr qint64 kMinute = 60000;
+    const qint64 wait = left <= 0 ? 0 : (left % kMinute != 0 ? left % kMinute : kMinute);
+    s_.timer.start(wait, [this] { tick(); });
 }
 
 } // namespace brelwick

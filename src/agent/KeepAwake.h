@@ -11,6 +11,7 @@ class Notifier;
 class PowerSources;
 class Prefs;
 class Sounds;
+class WakeTimer;
 
 /// Starting and stopping keep-awake: only the state changes here; the agent's refresh
 /// derives the power assertions and the icon from it.
@@ -19,14 +20,17 @@ public:
     struct Services {
         AwakeState& awake;
         const Prefs& prefs;
-        const PowerSources& sources;
+        PowerSources& sources;
         Alerts& alerts;
         Sounds& sounds;
         Notifier& notifier;
         const Clock& clock;
+        /// Wakes the agent at the end of a timed keep-awake and at each minute before it.
+        WakeTimer& timer;
     };
 
     explicit KeepAwake(Services s) : s_(s) {}
+    ~KeepAwake();
 
     /// Runs after every change of state.
     std::function<void()> refresh;
@@ -38,14 +42,19 @@ public:
     void stopAwake(bool announce);
     void toggleAwake();
     void awakeFor(int tag) { startAwake(tag); }
-    /// The periodic tick's keep-awake part: end of time, then the battery guard.
+    /// The keep-awake checks: end of time, then the battery guard.
     void tick();
+    /// Sets the waits the state asks for: the timer for the end and for the minutes left
+    /// the tooltip shows, and the watch on the battery while the guard can stop a
+    /// keep-awake. Nothing is waited for while keep-awake is off.
+    void follow();
 
 private:
     bool batteryRefuses() const;
     void changed() const;
 
     Services s_;
+    bool watchingBattery_ = false;
 };
 
 } // namespace brelwick

@@ -2,6 +2,7 @@
 
 #include "agent/AgentTexts.h"
 #include "agent/EyeMark.h"
+#include "platform/linux/BootTimer.h"
 #include "platform/linux/CanberraSounds.h"
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopWebLinks.h"
@@ -37,6 +38,7 @@ struct AgentDesktop {
     XdgEmail mail;
     LinuxTrayHosts trays;
     LinuxDesktopShortcuts desktopShortcuts;
+    BootTimer awakeTimer;
 };
 
 } // namespace brelwick

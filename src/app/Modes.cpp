@@ -182,7 +182,7 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
                  extras.notifications, extras.links, extras.passwordEntry, extras.idle,
                  extras.pointer, extras.hotKeys, extras.loginItems, extras.mail, extras.trays,
                  QUrl(QStringLiteral(BRELWICK_WEBSITE)), QStringLiteral(BRELWICK_SUPPORT_EMAIL),
-                 lockRecorder, awakeRecorder, extras.desktopShortcuts});
+                 lockRecorder, awakeRecorder, extras.desktopShortcuts, extras.awakeTimer});
     agent.controller().setDebugOverlay(kLockDebug);
     QObject::connect(&instance, &SingleInstance::openRequested, &agent, &Agent::openSettings);
     instance.listen();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 namespace brelwick {
@@ -10,6 +11,14 @@ public:
     virtual ~IdleTime() = default;
     /// Seconds since the last input event of any kind; nothing when the desktop cannot say.
     virtual std::optional<double> secondsSinceLastInput() const = 0;
+    /// Calls reached, from the event loop, each time the idle time grows past seconds;
+    /// input starts the count again. Replaces an earlier watch; seconds <= 0 ends it.
+    /// False when the desktop cannot tell: the caller asks secondsSinceLastInput() instead.
+    virtual bool watch(double seconds, std::function<void()> reached) {
+        (void)seconds;
+        (void)reached;
+        return false;
+    }
 };
 
 /// A desktop that cannot tell: the idle trigger never fires.

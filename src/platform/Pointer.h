@@ -23,6 +23,16 @@ public:
         (void)moved;
         return false;
     }
+    /// Calls reached once, from the event loop, when the pointer is pushed against a
+    /// screen edge inside one of areas (small squares at the screens' corners, same
+    /// coordinates) or the screens change; replaces any wait, watch()'s included. Motion
+    /// anywhere else is not reported. Empty areas end the watch. False when this desktop
+    /// cannot tell.
+    virtual bool watchCorners(const QList<QRect>& areas, std::function<void()> reached) {
+        (void)areas;
+        (void)reached;
+        return false;
+    }
 };
 
 } // namespace brelwick

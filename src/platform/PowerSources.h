@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace brelwick {
@@ -23,6 +24,10 @@ public:
     /// A fresh list of the machine's batteries in a stable order (none on a desktop);
     /// nothing when the sources cannot be read at all.
     virtual std::optional<QList<Battery>> snapshot() const = 0;
+    /// Calls changed, from the event loop, whenever the sources may have changed, until
+    /// unwatch(). Where nothing reports changes, an implementation asks again slowly.
+    virtual void watch(std::function<void()> changed) { (void)changed; }
+    virtual void unwatch() {}
 };
 
 } // namespace brelwick

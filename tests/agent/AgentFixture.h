@@ -5,7 +5,9 @@
 #include "FakeGlobalHotKeys.h"
 #include "FakePowerSources.h"
 #include "FakeTriggerSources.h"
+#include "FakeWakeTimer.h"
 #include "FakeWorld.h"
+#include "TempDir.h"
 #include "agent/Agent.h"
 #include "agent/AwakeState.h"
 #include "agent/StatusIcon.h"
@@ -56,7 +58,7 @@ protected:
             mailOverride ? *mailOverride : mail, trays,
             QUrl(QStringLiteral("https://brelwick.example")),
             QStringLiteral("help@brelwick.example"), lockRecorder, awakeRecorder,
-            desktopShortcuts});
+            desktopShortcuts, awakeTimer});
         return *agent;
     }
 
@@ -87,7 +89,7 @@ protected:
     AwakeState awake;
     FakePowerSources sources;
     /// Read instead of sources when set, for the real reader over a fixture tree.
-    const PowerSources* sourcesOverride = nullptr;
+    PowerSources* sourcesOverride = nullptr;
     /// Used instead of the fakes when set: the real dialogs and grabs on a real display.
     Alerts* alertsOverride = nullptr;
     PasswordEntry* entryOverride = nullptr;
@@ -106,6 +108,7 @@ protected:
     MailCompose* mailOverride = nullptr;
     FakeTrayHosts trays;
     FakeDesktopShortcuts desktopShortcuts;
+    FakeWakeTimer awakeTimer;
     ShortcutRecorderModel lockRecorder{prefs, sounds, registerThroughAgent};
     ShortcutRecorderModel awakeRecorder{prefs, sounds, registerThroughAgent};
     std::unique_ptr<Agent> agent;

@@ -221,6 +221,20 @@ TEST_F(AgentTest, ClickActions) {
     EXPECT_TRUE(logLines().contains(QStringLiteral("잠금 원인: 아이콘 클릭")));
 }
 
+// Nothing asks after the tray: the desktop says when one comes or its colours change.
+TEST_F(AgentTest, ATrayThatComesLaterTakesTheIconInItsColour) {
+    trays.present = false;
+    launched();
+    ASSERT_FALSE(agent->statusIcon()->hasTray());
+    trays.present = true;
+    trays.changed();
+    ASSERT_TRUE(agent->statusIcon()->hasTray());
+    const qint64 before = agent->statusIcon()->tray()->icon().cacheKey();
+    trays.colour = QColor(Qt::white);
+    trays.changed();
+    EXPECT_NE(agent->statusIcon()->tray()->icon().cacheKey(), before);
+}
+
 TEST_F(AgentTest, WebsiteAndQuit) {
     launched();
     agent->openWebsite();

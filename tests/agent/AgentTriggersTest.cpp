@@ -2,6 +2,7 @@
 #include "agent/LockTriggers.h"
 #include "settings/SettingsWindowController.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -30,6 +31,30 @@ TEST_F(AgentTriggers, IdleTickLocksWithTheReasonBeforeTheLockLine) {
     idle.seconds = 500;
     agent->tick();
     EXPECT_EQ(logLines().count(QStringLiteral("잠금")), 1);
+}
+
+// The desktop's idle alarm locks; after an unlock the idle time is asked again at once,
+// as a periodic check would have found a session that stayed idle through the lock.
+TEST_F(AgentTriggers, TheIdleAlarmLocksAndAnUnlockAsksAgain) {
+    idle.alarms = true;
+    prefs.setIdleMinutes(1);
+    launched();
+    idle.reach();
+    ASSERT_TRUE(agent->controller().isLocked());
+    EXPECT_TRUE(logLines().contains(QStringLiteral("잠금 원인: 자리 비움 60초 (설정 1분)")));
+    idle.seconds = 0.4; // the password typed
+    unlockWith(kAgentPassword);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(agent->controller().isLocked());
+    // Unlocked without input (a finger on the reader): the idle time ran on.
+    idle.reach();
+    ASSERT_TRUE(agent->controller().isLocked());
+    idle.seconds = 75;
+    agent->controller().field()->setText(kAgentPassword);
+    agent->controller().submit();
+    ASSERT_TRUE(eventually([this] { return !agent->controller().checking(); }));
+    EXPECT_TRUE(eventually([this] { return agent->controller().isLocked(); }));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("잠금 원인: 자리 비움 75초 (설정 1분)")));
 }
 
 TEST_F(AgentTriggers, HotKeysRegisterAtLaunchAndAfterEveryChange) {

@@ -1,5 +1,7 @@
 #include "AgentFixture.h"
 
+#include <QCoreApplication>
+
 namespace brelwick::test {
 namespace {
 
@@ -137,6 +139,59 @@ TEST_F(KeepAwakeTest, TheEndFollowsTimePassingNotTheWallClock) {
     clock.advance(10 * 60);
     agent->tick();
     EXPECT_FALSE(awake.active());
+}
+
+// Nothing runs periodically: a timer wakes the agent at each minute the tooltip counts
+// and at the end itself, and a timer that comes early only sets itself again.
+TEST_F(KeepAwakeTest, TheEndComesFromATimerAtItsMoment) {
+    agent->awakeFor(3);
+    double waited = 0;
+    QStringList tips;
+    int wakes = 0;
+    while (awakeTimer.active() && wakes < 10) {
+        ASSERT_GE(awakeTimer.wait, 0);
+        clock.advance(awakeTimer.wait / 1000.0);
+        waited += awakeTimer.wait / 1000.0;
+        awakeTimer.fire();
+        ++wakes;
+        tips << agent->statusIcon()->toolTip();
+    }
+    EXPECT_FALSE(awake.active());
+    EXPECT_DOUBLE_EQ(waited, 3 * 60.0);
+    EXPECT_EQ(tips, (QStringList{QStringLiteral("brelwick · 잠자기 방지 2분 남음"),
+                                 QStringLiteral("brelwick · 잠자기 방지 1분 남음"),
+                                 QStringLiteral("brelwick")}));
+    EXPECT_EQ(notes.posted.last(),
+              QStringLiteral("깨어 있기가 끝났어요 | 정한 시간이 지나 이제 컴퓨터가 평소처럼 잠들 수 "
+                             "있어요."));
+
+    agent->awakeFor(15);
+    clock.advance(30);
+    awakeTimer.fire(); // early: half a minute before the first of its minutes
+    EXPECT_TRUE(awake.active());
+    EXPECT_EQ(awakeTimer.wait, 30 * 1000);
+    agent->awakeFor(0);
+    EXPECT_FALSE(awakeTimer.active()) << "an open-ended keep-awake has no moment";
+    agent->awakeFor(15);
+    agent->stopAwake(true);
+    EXPECT_FALSE(awakeTimer.active());
+}
+
+// The guard listens for the power sources only while it could stop a keep-awake.
+TEST_F(KeepAwakeTest, TheBatteryGuardStopsWhenTheSourcesSayTheyChanged) {
+    agent->awakeFor(0);
+    EXPECT_FALSE(sources.onChange) << "guard off";
+    prefs.setStopOnLowBattery(true);
+    QCoreApplication::processEvents(); // the setting is followed a turn later
+    ASSERT_TRUE(sources.onChange);
+    sources.change(QList<Battery>{Battery{21, true}});
+    EXPECT_TRUE(awake.active());
+    sources.change(QList<Battery>{Battery{20, true}});
+    EXPECT_FALSE(awake.active());
+    EXPECT_EQ(notes.posted.last(),
+              QStringLiteral("배터리가 부족해 깨어 있기를 껐어요 | 배터리 20% 이하예요. 전원을 "
+                             "연결하면 다시 켤 수 있어요."));
+    EXPECT_FALSE(sources.onChange) << "still listening while off";
 }
 
 TEST_F(KeepAwakeTest, TickBatteryGuardStops) {

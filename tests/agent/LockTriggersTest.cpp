@@ -7,6 +7,7 @@
 #include "support/FakeTriggerSources.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace brelwick {
@@ -51,6 +52,88 @@ TEST_F(LockTriggersTest, IdleDoesNothingWhileLockedOrOffOrUnknown) {
     idle.seconds.reset();
     triggers.idleTick();
     EXPECT_EQ(locks, 0);
+}
+
+// Where the desktop has an idle alarm, nothing is asked until it goes off; where it has
+// none, the idle time is asked every few seconds.
+TEST_F(LockTriggersTest, TheIdleAlarmLocksAndNothingPolls) {
+    idle.alarms = true;
+    prefs.setIdleMinutes(2);
+    EXPECT_EQ(idle.alarmAt, 120.0);
+    EXPECT_FALSE(triggers.idlePollActive());
+    // A reading a hair short of the alarm's value still counts: the alarm says it passed.
+    idle.seconds = 119.9995;
+    idle.onReached();
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(lastLog(), QStringLiteral("잠금 원인: 자리 비움 120초 (설정 2분)"));
+
+    locked = true;
+    idle.reach();
+    EXPECT_EQ(locks, 1) << "locked already";
+    locked = false;
+
+    prefs.setIdleMinutes(0);
+    EXPECT_FALSE(idle.alarmAt.has_value());
+    EXPECT_FALSE(triggers.idlePollActive());
+
+    idle.alarms = false;
+    prefs.setIdleMinutes(5);
+    EXPECT_TRUE(triggers.idlePollActive());
+}
+
+// A setting shorter than the idle time already passed locks at once, as the next
+// periodic check would have.
+TEST_F(LockTriggersTest, ASettingAlreadyPassedLocksAtOnce) {
+    idle.alarms = true;
+    idle.seconds = 400;
+    prefs.setIdleMinutes(5);
+    EXPECT_EQ(locks, 0) << "before the value is stored";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(locks, 1);
+    EXPECT_EQ(lastLog(), QStringLiteral("잠금 원인: 자리 비움 400초 (설정 5분)"));
+}
+
+// With the corner watched, a pointer moving anywhere else is neither read nor reported;
+// reaching the corner starts the dwell at once.
+TEST_F(LockTriggersTest, OnlyReachingTheCornerWakesTheCheck) {
+    pointer.reportsCorners = true;
+    pointer.reportsMotion = true;
+    prefs.setHotCorner(2);
+    triggers.cornerCheck();
+    EXPECT_FALSE(triggers.cornerTimerActive());
+    EXPECT_EQ(pointer.areas, QList<QRect>{QRect(1916, 0, 4, 4)});
+    const int asked = pointer.asked;
+    for (const QPoint p : {QPoint(600, 600), QPoint(1915, 0), QPoint(1919, 4), QPoint(0, 0)})
+        pointer.moveTo(p);
+    EXPECT_EQ(pointer.asked, asked);
+    EXPECT_FALSE(triggers.cornerTimerActive());
+
+    pointer.moveTo(QPoint(1919, 0));
+    EXPECT_TRUE(triggers.cornerTimerActive());
+    ASSERT_TRUE(triggers.corner().cornerSince.has_value());
+    clock.advance(0.25);
+    triggers.cornerCheck();
+    clock.advance(0.25);
+    triggers.cornerCheck();
+    EXPECT_EQ(locks, 1);
+
+    // Resting in the corner disarmed: any motion is what matters now, and leaving it
+    // goes back to watching the corner alone.
+    triggers.cornerCheck();
+    triggers.cornerCheck();
+    EXPECT_FALSE(triggers.cornerTimerActive());
+    EXPECT_TRUE(pointer.areas.isEmpty());
+    pointer.moveTo(QPoint(900, 500));
+    triggers.cornerCheck();
+    EXPECT_FALSE(triggers.cornerTimerActive());
+    EXPECT_EQ(pointer.areas, QList<QRect>{QRect(1916, 0, 4, 4)});
+    pointer.moveTo(QPoint(1918, 2));
+    clock.advance(0.5);
+    triggers.cornerCheck();
+    EXPECT_EQ(locks, 2) << "re-armed by leaving";
+
+    prefs.setHotCorner(0);
+    EXPECT_FALSE(pointer.waiting) << "nothing left watching once the corner is off";
 }
 
 TEST_F(LockTriggersTest, TheCornerTimerRunsOnlyWhileACornerIsSet) {

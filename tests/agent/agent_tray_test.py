@@ -332,7 +332,7 @@ class AgentOnABus(unittest.TestCase):
         time.sleep(1.0)
         self.assertIsNone(agent.poll())
         self.spawn([PY, SOURCE + "/tests/dbus/sni_watcher.py"], "org.kde.StatusNotifierWatcher")
-        # The agent looks again at its next tick, every five seconds.
+        # The agent hears of the host as it registers with the watcher.
         self.wait_for_item(15.0)
         self.assertEqual(str(self.prop("ToolTip")[2]), "brelwick")
         self.assertIn("brelwick 종료", self.menu()[1])

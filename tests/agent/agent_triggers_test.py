@@ -109,13 +109,17 @@ class AgentTriggers(unittest.TestCase):
     def test_the_hot_corner_locks_after_a_rest_but_not_in_passing(self):
         self.start_agent({"hotCorner": 1, "idleMinutes": 0})
         # Relative moves are device motion, as a real mouse makes; the agent watches for
-        # that, not for warps. Pushing past the edge stops at the corner.
-        xdotool("mousemove_relative", "--", "-3000", "-3000")
+        # that, not for warps. A hand flinging the pointer into the corner stops there
+        # against the edges and pushes on a little.
+        def into_corner():
+            xdotool("mousemove_relative", "--", "-3000", "-3000")
+            xdotool("mousemove_relative", "--", "-4", "-3")
+        into_corner()
         time.sleep(0.2)
         xdotool("mousemove_relative", "500", "400")
         time.sleep(1.0)
         self.assertFalse(keyboard_held(), "passing through the corner locked")
-        xdotool("mousemove_relative", "--", "-3000", "-3000")
+        into_corner()
         self.assertTrue(wait_until(keyboard_held, 5), "resting in the corner did not lock")
         self.assertIn("잠금 원인: 핫 코너", log_lines())
 

@@ -1,6 +1,8 @@
 #include "platform/linux/X11IdleTime.h"
 
 #include <QGuiApplication>
+#include "support/Eventually.h"
+
 #include <QProcess>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -46,6 +48,32 @@ TEST(X11Idle, TheReadingKeepsTheMilliseconds) {
     // unless the first falls on a whole second.
     EXPECT_GE(*reading, double(before) / 1000.0) << before;
     EXPECT_LE(*reading, double(after) / 1000.0) << after;
+}
+
+// The server's alarm, not a poll: it goes off once the idle time passes the setting, not
+// again while the session stays idle, and again after input started the count anew.
+TEST(X11Idle, TheAlarmGoesOffAfterTheIdleTimeAndAgainAfterInput) {
+    X11IdleTime idle;
+    int reached = 0;
+    std::optional<double> idleThen;
+    xdotool({"mousemove_relative", "--", "2", "0"});
+    ASSERT_TRUE(idle.watch(1.0, [&] {
+        ++reached;
+        idleThen = idle.secondsSinceLastInput();
+    }));
+    ASSERT_TRUE(test::eventually([&] { return reached == 1; }));
+    EXPECT_GE(idleThen.value_or(0), 0.99);
+    QTest::qWait(1200);
+    EXPECT_EQ(reached, 1) << "again without input";
+    xdotool({"mousemove_relative", "--", "-2", "0"});
+    EXPECT_TRUE(test::eventually([&] { return reached == 2; }));
+
+    // Set to a longer time, and then ended: nothing more.
+    ASSERT_TRUE(idle.watch(600.0, [&] { ++reached; }));
+    ASSERT_TRUE(idle.watch(0, {}));
+    xdotool({"mousemove_relative", "--", "2", "0"});
+    QTest::qWait(1500);
+    EXPECT_EQ(reached, 2);
 }
 
 } // namespace

@@ -56,5 +56,44 @@ TEST_F(X11PointerTest, AScreenChangeCountsAsMotion) {
     EXPECT_TRUE(test::eventually([&] { return pointer.screens().size() == 1; }));
 }
 
+// Barriers along the screen's outer edges at the corner: pushing into the corner is
+// reported, moving anywhere else is not, and the pointer still reaches every pixel.
+TEST_F(X11PointerTest, OnlyPushingIntoTheCornerIsReported) {
+    const QRect screen = pointer.screens().value(0);
+    ASSERT_FALSE(screen.isEmpty());
+    const QRect corner(screen.right() - 3, screen.top(), 4, 4);
+    run(QStringLiteral("xdotool"), {"mousemove", "400", "300"});
+    ASSERT_TRUE(pointer.watchCorners({corner}, [this] { ++moves; }));
+    for (int i = 0; i < 5; ++i)
+        nudge();
+    run(QStringLiteral("xdotool"), {"mousemove", QString::number(screen.right() - 40), "10"});
+    QTest::qWait(300);
+    EXPECT_EQ(moves, 0) << "reported away from the corner";
+
+    // Up and to the right, against both edges.
+    for (int i = 0; i < 3; ++i)
+        run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "30", "-30"});
+    ASSERT_TRUE(test::eventually([&] { return moves == 1; }));
+    EXPECT_TRUE(test::eventually([&] { return pointer.position() == screen.topRight(); }))
+        << pointer.position().x() << ',' << pointer.position().y();
+
+    // A flick far past the corner, which the screen's edges stop there: the hand pushing
+    // on is what tells.
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "-300", "200"});
+    ASSERT_TRUE(pointer.watchCorners({corner}, [this] { ++moves; }));
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "3000", "-2000"});
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "3", "-2"});
+    EXPECT_TRUE(test::eventually([&] { return moves == 2; }));
+
+    // The watch ended: the barriers stay out of the pointer's way inside the screen.
+    ASSERT_TRUE(pointer.watchCorners({}, {}));
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "-20", "20"});
+    EXPECT_TRUE(test::eventually(
+        [&] { return pointer.position() == screen.topRight() + QPoint(-20, 20); }));
+    run(QStringLiteral("xdotool"), {"mousemove_relative", "--", "30", "-30"});
+    QTest::qWait(300);
+    EXPECT_EQ(moves, 2);
+}
+
 } // namespace
 } // namespace brelwick

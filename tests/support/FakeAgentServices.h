@@ -108,10 +108,19 @@ public:
     QList<DesktopShortcut> list;
 };
 
+/// A tray the test puts up or takes down; changed() tells the watcher, as a panel would.
 class FakeTrayHosts final : public TrayHosts {
 public:
     bool available() const override { return present; }
+    std::optional<QColor> foreground() const override { return colour; }
+    void watch(std::function<void()> changed) override { onChange = std::move(changed); }
+    void changed() {
+        if (onChange)
+            onChange();
+    }
     bool present = true;
+    std::optional<QColor> colour;
+    std::function<void()> onChange;
 };
 
 /// Answers the password dialog from a queue; an empty queue cancels.

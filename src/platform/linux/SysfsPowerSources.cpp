@@ -1,5 +1,7 @@
 #include "platform/linux/SysfsPowerSources.h"
 
+#include "platform/linux/UPowerChanges.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -20,7 +22,19 @@ bool isSupplyOfMains(const QString& type) {
 
 } // namespace
 
-SysfsPowerSources::SysfsPowerSources(QString root) : root_(std::move(root)) {}
+SysfsPowerSources::SysfsPowerSources(QString root, std::optional<QDBusConnection> bus)
+    : root_(std::move(root)), bus_(std::move(bus)) {}
+
+SysfsPowerSources::~SysfsPowerSources() = default;
+
+void SysfsPowerSources::watch(std::function<void()> changed) {
+    changes_ = std::make_unique<UPowerChanges>(bus_ ? *bus_ : QDBusConnection::systemBus(),
+                                               std::move(changed));
+}
+
+void SysfsPowerSources::unwatch() {
+    changes_.reset();
+}
 
 std::optional<QList<Battery>> SysfsPowerSources::snapshot() const {
     const QDir root(root_);
