@@ -52,10 +52,14 @@ protected:
         return qobject_cast<PasswordPill*>(controller->field()->parentWidget());
     }
     QString message() const { return controller->message()->text(); }
+    /// 0 when not blocked: "never blocked" is the clock's earliest moment, which cannot be
+    /// subtracted from.
     qint64 secondsBlocked() const {
-        return std::chrono::duration_cast<std::chrono::seconds>(controller->blockedUntil() -
-                                                                clock.monotonic())
-            .count();
+        const Clock::Moment now = clock.monotonic();
+        const Clock::Moment until = controller->blockedUntil();
+        return until <= now
+                   ? 0
+                   : std::chrono::duration_cast<std::chrono::seconds>(until - now).count();
     }
 
     std::unique_ptr<LockController> controller;
