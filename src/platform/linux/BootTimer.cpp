@@ -37,10 +37,10 @@ void BootTimer::start(qint64 ms, std::function<void()> due) {
     due_ = std::move(due);
     // Zero would disarm a timerfd: the soonest it can fire is a nanosecond.
     const qint64 ns = ms > 0 ? ms * 1000000 : 1;
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(ns / 1000000000);
-    spec.it_value.tv_nsec = long(ns % 1000000000);
-    if (fd_ >= 0 && timerfd_settime(fd_, 0, &spec, nullptr) == 0)
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = time_t(ns / 1000000000);
+    expiry.it_value.tv_nsec = long(ns % 1000000000);
+    if (fd_ >= 0 && timerfd_settime(fd_, 0, &expiry, nullptr) == 0)
         return;
     fallback_.start(int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
 }
