@@ -37,7 +37,7 @@ test: build
 test-sanitize: deps
 	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug \
 	    -DBRELWICK_SANITIZE=address,undefined
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target brelwick_unit_tests
 	ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    scripts/test-session ctest --test-dir $(ASAN_BUILD) -L unit --output-on-failure -j $(JOBS)
 
