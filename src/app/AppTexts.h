@@ -58,7 +58,8 @@ inline const QString unguarded =
 
 // The desktop found at start (log lines)
 inline const QString sessionX11 = QStringLiteral("데스크톱 세션: X11");
-inline const QString sessionXWayland = QStringLiteral("데스크톱 세션: Wayland (XWayland로 X11 사용)");
+inline const QString sessionXWayland =
+    QStringLiteral("데스크톱 세션: Wayland (XWayland로 X11 사용)");
 inline const QString sessionWayland = QStringLiteral("데스크톱 세션: Wayland (X 서버 없음)");
 inline QString sessionNone(const QString& qtPlatform) {
     return QStringLiteral("데스크톱 세션: 없음 (Qt 플랫폼 %1)").arg(qtPlatform);

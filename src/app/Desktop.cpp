@@ -4,8 +4,8 @@
 #include "agent/EyeMark.h"
 #include "app/AppTexts.h"
 #include "diag/Diag.h"
-#include "platform/IdleTime.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/IdleTime.h"
 #include "platform/NullFrontmostApp.h"
 #include "platform/NullInputGrab.h"
 #include "platform/NullObscuredWindows.h"
@@ -59,8 +59,7 @@ QString sessionLine(SessionKind session) {
 }
 
 // An X11 service, or the null one when there is no X server to ask.
-template <typename Service, typename X11, typename Null>
-std::unique_ptr<Service> x11Or(bool x) {
+template <typename Service, typename X11, typename Null> std::unique_ptr<Service> x11Or(bool x) {
     if (x)
         return std::make_unique<X11>();
     return std::make_unique<Null>();
@@ -90,7 +89,7 @@ struct Desktop::AgentParts {
 Desktop::Desktop(SessionKind session, Use use)
     : session_(session), quiet_(use == Use::Preview),
       x_(session == SessionKind::X11 || session == SessionKind::XWayland ? X11Connection::get()
-                                                                        : nullptr) {
+                                                                         : nullptr) {
     if (!quiet_)
         Diag::log(sessionLine(session_));
     app_ = std::make_unique<LinuxApplicationServices>();
@@ -138,8 +137,8 @@ void Desktop::unoffered(const QString& service) const {
 
 LockServices Desktop::forLock(const PasswordStore& passwords, const Prefs& prefs,
                               const LockLook& look) {
-    return {*clock_,      *app_,        *frontmost_, *input_, *obscured_,
-            *power_,      *biometrics_, passwords,   prefs,   look};
+    return {*clock_, *app_,        *frontmost_, *input_, *obscured_,
+            *power_, *biometrics_, passwords,   prefs,   look};
 }
 
 } // namespace brelwick

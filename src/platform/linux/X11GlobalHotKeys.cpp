@@ -36,9 +36,8 @@ X11GlobalHotKeys::X11GlobalHotKeys(QObject* parent)
         return keyPressed(reinterpret_cast<const xcb_key_press_event_t*>(event));
     });
     listeners_ << x_->listen(XCB_MAPPING_NOTIFY, [this](const xcb_generic_event_t* event) {
-        xcb_refresh_keyboard_mapping(
-            symbols_,
-            reinterpret_cast<xcb_mapping_notify_event_t*>(const_cast<xcb_generic_event_t*>(event)));
+        xcb_refresh_keyboard_mapping(symbols_, reinterpret_cast<xcb_mapping_notify_event_t*>(
+                                                   const_cast<xcb_generic_event_t*>(event)));
         QMetaObject::invokeMethod(
             this, [this] { Q_EMIT keyboardChanged(); }, Qt::QueuedConnection);
         // Qt follows the new layout too.
