@@ -20,9 +20,9 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Korean texts on the lock screen need a font with Hangul; fprintd is only for
-# fingerprint unlocking.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-nanum")
+# Korean texts on the lock screen need a font with Hangul; a Wayland session without
+# XWayland needs Qt's Wayland platform; fprintd is only for fingerprint unlocking.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk | fonts-nanum, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS fprintd)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps the computer awake and raises a fake lock screen")
 set(CPACK_PACKAGE_DESCRIPTION "Brelwick sits in the system tray of an X11 desktop as an eye. It keeps the

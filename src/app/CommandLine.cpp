@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/AppTexts.h"
 #include "password/PasswordStore.h"
 #include "platform/SecretPrompt.h"
 
@@ -62,34 +63,34 @@ std::optional<int> refuseLock(QTextStream& out, const PasswordStore& store) {
     case PasswordStore::RecordState::Valid:
         return std::nullopt;
     case PasswordStore::RecordState::Missing:
-        out << kNoPassword << Qt::endl;
+        out << AppTexts::noPassword << Qt::endl;
         return 1;
     case PasswordStore::RecordState::Damaged:
         break;
     }
     store.setAsideDamaged();
-    out << kDamagedRecord << Qt::endl;
+    out << AppTexts::damagedRecord << Qt::endl;
     return 1;
 }
 
 int setPassword(QTextStream& out, SecretPrompt& prompt, const PasswordStore& store) {
-    const auto first = prompt.readSecret(QStringLiteral("새 비밀번호: "));
+    const auto first = prompt.readSecret(AppTexts::newPasswordPrompt);
     if (!first || perceivedLength(*first) < 4) {
-        out << QStringLiteral("4자 이상 입력하세요") << Qt::endl;
+        out << AppTexts::tooShort << Qt::endl;
         return 1;
     }
-    const auto second = prompt.readSecret(QStringLiteral("한 번 더: "));
+    const auto second = prompt.readSecret(AppTexts::againPrompt);
     if (!second || second->normalized(QString::NormalizationForm_D) !=
                        first->normalized(QString::NormalizationForm_D)) {
-        out << QStringLiteral("두 번 입력한 값이 달라요") << Qt::endl;
+        out << AppTexts::mismatch << Qt::endl;
         return 1;
     }
     QString error;
     if (!store.save(*first, &error)) {
-        out << QStringLiteral("저장 실패: ") << error << Qt::endl;
+        out << AppTexts::saveFailed << error << Qt::endl;
         return 1;
     }
-    out << QStringLiteral("저장했어요: ") << store.fileURL() << Qt::endl;
+    out << AppTexts::saved << store.fileURL() << Qt::endl;
     return 0;
 }
 

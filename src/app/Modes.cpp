@@ -2,10 +2,11 @@
 
 #include "agent/Agent.h"
 #include "agent/AwakeState.h"
-#include "app/AgentDesktop.h"
 #include "app/AppIdentity.h"
+#include "app/AppTexts.h"
 #include "app/CommandLine.h"
-#include "app/DesktopServices.h"
+#include "app/Desktop.h"
+#include "app/Session.h"
 #include "diag/Diag.h"
 #include "lock/LockController.h"
 #include "lock/LockLook.h"
@@ -29,21 +30,26 @@ namespace brelwick::Modes {
 // Lock windows under the others and no input grabs: a build for working on the lock screen.
 constexpr bool kLockDebug = BRELWICK_LOCK_DEBUG;
 
-void preferX11() {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+// The session, found once per process before Qt starts; Qt is asked for the platform
+// that serves it best.
+SessionKind findSession() {
+    const SessionEnvironment env = SessionEnvironment::current();
+    const SessionKind session = Session::detect(env);
+    Session::askQt(session, env);
+    return session;
 }
 
 // Qt ends the process when the X server it is sent to does not answer: ask first.
-bool displayAnswers() {
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+bool displayAnswers(SessionKind session) {
+    switch (session) {
+    case SessionKind::Wayland:
+    case SessionKind::Headless:
         return true;
-    if (platform.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return true;
+    case SessionKind::X11:
+    case SessionKind::XWayland:
+    case SessionKind::None:
+        break;
+    }
     return X11Connection::reachable(qgetenv("DISPLAY"));
 }
 
@@ -60,27 +66,24 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
     if (const auto status = CommandLine::refuseLock(out, store))
         return *status;
     const auto delay = CommandLine::devDelay(arguments);
-    preferX11();
-    if (!displayAnswers()) {
-        out << QStringLiteral("화면에 연결할 수 없어요 (DISPLAY=%1)")
-                   .arg(qEnvironmentVariable("DISPLAY"))
-            << Qt::endl;
+    const SessionKind session = findSession();
+    if (!displayAnswers(session)) {
+        out << AppTexts::noDisplay(qEnvironmentVariable("DISPLAY")) << Qt::endl;
         return 1;
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    DesktopServices desktop;
+    Desktop desktop(session, Desktop::Use::Lock);
     const LockLook look(Prefs::shared(), {}, desktop.look);
     LockController controller(desktop.forLock(store, Prefs::shared(), look), delay);
     controller.setDebugOverlay(kLockDebug);
 
     UnixSignalWatcher terminator;
     QObject::connect(&terminator, &UnixSignalWatcher::terminateRequested, &app, [&] {
-        desktop.input.release();
+        desktop.input().release();
         QCoreApplication::exit(0);
     });
-    Diag::log(delay ? QStringLiteral("시험 잠금 (터미널 lock 명령, 자동 해제)")
-                    : QStringLiteral("시험 잠금 (터미널 lock 명령)"));
+    Diag::log(delay ? AppTexts::testLockDevLog : AppTexts::testLockLog);
     QMetaObject::invokeMethod(&controller, &LockController::lock, Qt::QueuedConnection);
     app.exec();
     return 0;
@@ -101,40 +104,40 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
     // So is a display server that does not answer.
     std::unique_ptr<QTemporaryFile> virtualScreen;
     const bool headless = LockPreview::headless();
-    if (!headless)
-        preferX11();
-    if (headless || !displayAnswers())
+    SessionKind session = headless ? SessionKind::Headless : findSession();
+    if (headless || !displayAnswers(session)) {
         virtualScreen = LockPreview::useHeadlessScreen();
+        session = SessionKind::Headless;
+    }
     QApplication app(argc, argv);
     virtualScreen.reset();
 
     // A failure is said as one: a preview that was not written must not look like success.
     auto failed = [](const QString& reason) {
-        QTextStream(stderr) << QStringLiteral("미리보기를 저장하지 못했어요: ") << reason
-                            << Qt::endl;
+        QTextStream(stderr) << AppTexts::previewFailed << reason << Qt::endl;
         return 1;
     };
     QScreen* screen = LockPreview::mainScreen();
     if (!screen)
-        return failed(QStringLiteral("화면이 없음"));
+        return failed(AppTexts::previewNoScreen);
 
-    DesktopServices desktop;
+    Desktop desktop(session, Desktop::Use::Preview);
     const PasswordStore store;
     const LockLook look(Prefs::shared(), overrides, desktop.look);
     LockController controller(desktop.forLock(store, Prefs::shared(), look), std::nullopt);
 
     const std::unique_ptr<WallpaperView> view(controller.lockView(screen));
     if (!view)
-        return failed(QStringLiteral("잠금 화면을 만들 수 없음"));
+        return failed(AppTexts::previewNoView);
     const QImage image = LockPreview::render(view.get(), screen);
     if (const auto reason = LockPreview::writePng(image, output))
         return failed(*reason);
-    out << QStringLiteral("미리보기 저장: ") << output << Qt::endl;
+    out << AppTexts::previewSaved << output << Qt::endl;
     return 0;
 }
 
 int agent(int& argc, char** argv, const QStringList& arguments) {
-    preferX11();
+    const SessionKind session = findSession();
     PasswordStore().removeStaleTemporaries();
     LinuxSingleInstance instance(Paths::dataDir());
     switch (instance.claim()) {
@@ -142,16 +145,12 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
         if (instance.postOpen())
             return 0;
         // Exiting quietly would look like a start that did something.
-        QTextStream(stderr) << QStringLiteral("brelwick이 이미 실행 중이지만 세션 버스에 닿지 "
-                                              "않아 설정을 열어 달라고 전하지 못했어요")
-                            << Qt::endl;
+        QTextStream(stderr) << AppTexts::runningUnreachable << Qt::endl;
         return 1;
     case SingleInstance::Claim::Unguarded:
         // Two agents would fight over the screen and the hot keys; better none.
-        Diag::log(QStringLiteral("단일 실행 확인 불가: agent.lock도 세션 버스도 쓸 수 없음"));
-        QTextStream(stderr) << "brelwick: neither agent.lock nor the session bus can guard "
-                               "against a second agent; not starting"
-                            << Qt::endl;
+        Diag::log(AppTexts::unguardedLog);
+        QTextStream(stderr) << AppTexts::unguarded << Qt::endl;
         return 1;
     case SingleInstance::Claim::Held:
         break;
@@ -166,10 +165,10 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
     QObject::connect(&terminator, &UnixSignalWatcher::terminateRequested, &app,
                      [] { QCoreApplication::exit(0); });
 
-    DesktopServices desktop;
+    Desktop desktop(session, Desktop::Use::Agent);
     const PasswordStore store;
     const LockLook look(Prefs::shared(), {}, desktop.look);
-    AgentDesktop extras;
+    AgentDesktop& extras = desktop.agent();
     // Recordings suspend the hot keys of whichever agent runs.
     auto registerHotKeys = [] {
         if (Agent* running = Agent::current())

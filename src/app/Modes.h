@@ -12,7 +12,4 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
 int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& out);
 int agent(int& argc, char** argv, const QStringList& arguments);
 
-/// Asks Qt for its X11 platform in a Wayland session, where XWayland serves us.
-void preferX11();
-
 } // namespace brelwick::Modes

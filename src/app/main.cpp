@@ -1,3 +1,4 @@
+#include "app/AppTexts.h"
 #include "app/CommandLine.h"
 #include "app/Modes.h"
 
@@ -25,14 +26,14 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Agent:
         return Modes::agent(argc, argv, arguments);
     case CommandLine::Mode::Help:
-        out << CommandLine::kHelp << Qt::endl;
+        out << AppTexts::help << Qt::endl;
         return 0;
     case CommandLine::Mode::Version:
-        out << CommandLine::versionLine(QStringLiteral(BRELWICK_VERSION)) << Qt::endl;
+        out << AppTexts::versionLine(QStringLiteral(BRELWICK_VERSION)) << Qt::endl;
         return 0;
     case CommandLine::Mode::Usage:
         break;
     }
-    out << CommandLine::kUsage << Qt::endl;
+    out << AppTexts::usage << Qt::endl;
     return 1;
 }

@@ -110,7 +110,12 @@ class XServerGone(unittest.TestCase):
         said = [l for l in agent.stderr.read().splitlines() if "hot key" in l]
         agent.stderr.close()
         self.assertEqual(len(said), 1, said)
-        self.assertFalse([l for l in log_lines() if l.startswith("단축키 등록 실패")])
+        lines = log_lines()
+        self.assertFalse([l for l in lines if l.startswith("단축키 등록 실패")])
+        # The log says once that there is no desktop, and what that leaves out.
+        self.assertEqual(lines.count("데스크톱 세션: 없음 (Qt 플랫폼 offscreen)"), 1, lines)
+        self.assertEqual(lines.count("쓸 수 없음: 전역 단축키 (데스크톱 없음)"), 1, lines)
+        self.assertEqual(len([l for l in lines if l.startswith("쓸 수 없음")]), 6, lines)
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -1,3 +1,4 @@
+#include "app/AppTexts.h"
 #include "app/CommandLine.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
@@ -150,14 +151,14 @@ TEST(CommandLine, TheTestLockNeedsAUsableRecordAndMovesADamagedOneAside) {
         std::optional<int> status;
         QString message;
     } cases[] = {
-        {"no record", std::nullopt, 1, CommandLine::kNoPassword},
+        {"no record", std::nullopt, 1, AppTexts::noPassword},
         {"a record", withRounds("1000"), std::nullopt, QString()},
-        {"empty", QByteArray(), 1, CommandLine::kDamagedRecord},
-        {"truncated", withRounds("1000").left(30), 1, CommandLine::kDamagedRecord},
-        {"mistyped rounds", withRounds("\"1000\""), 1, CommandLine::kDamagedRecord},
-        {"rounds 0", withRounds("0"), 1, CommandLine::kDamagedRecord},
-        {"rounds negative", withRounds("-5"), 1, CommandLine::kDamagedRecord},
-        {"rounds 2^31-1", withRounds("2147483647"), 1, CommandLine::kDamagedRecord},
+        {"empty", QByteArray(), 1, AppTexts::damagedRecord},
+        {"truncated", withRounds("1000").left(30), 1, AppTexts::damagedRecord},
+        {"mistyped rounds", withRounds("\"1000\""), 1, AppTexts::damagedRecord},
+        {"rounds 0", withRounds("0"), 1, AppTexts::damagedRecord},
+        {"rounds negative", withRounds("-5"), 1, AppTexts::damagedRecord},
+        {"rounds 2^31-1", withRounds("2147483647"), 1, AppTexts::damagedRecord},
     };
     for (const auto& c : cases) {
         TempDir tmp;
@@ -170,7 +171,7 @@ TEST(CommandLine, TheTestLockNeedsAUsableRecordAndMovesADamagedOneAside) {
         EXPECT_EQ(printed, c.message.isEmpty() ? QString() : c.message + '\n') << c.name;
         const QStringList aside =
             QDir(tmp.path()).entryList({QStringLiteral("password.json.damaged-*")}, QDir::Files);
-        const bool damaged = c.message == CommandLine::kDamagedRecord;
+        const bool damaged = c.message == AppTexts::damagedRecord;
         EXPECT_EQ(aside.size(), damaged ? 1 : 0) << c.name;
         if (damaged) {
             EXPECT_FALSE(store.hasPassword()) << c.name;

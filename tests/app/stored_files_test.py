@@ -200,6 +200,7 @@ class ConcurrentAgents(unittest.TestCase):
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/bus")
         r = subprocess.run([BIN, "agent"], capture_output=True, text=True, timeout=20, env=env)
         self.assertNotEqual(r.returncode, 0)
+        self.assertIn("두 번째 에이전트를 막을 수 없어 시작하지 않아요", r.stderr)
         with open(LOG, encoding="utf-8") as log:
             self.assertIn("단일 실행 확인 불가", log.read())
 

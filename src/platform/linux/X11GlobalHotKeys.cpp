@@ -1,9 +1,8 @@
 #include "platform/linux/X11GlobalHotKeys.h"
 
+#include "platform/linux/X11Connection.h"
 #include "prefs/KeyCodeMap.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <cstdlib>
 #include <memory>
@@ -26,14 +25,24 @@ struct FreeDeleter {
 
 } // namespace
 
-X11GlobalHotKeys::X11GlobalHotKeys(QObject* parent) : GlobalHotKeys(parent) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    connection_ = x11 ? x11->connection() : nullptr;
-    if (!connection_)
+X11GlobalHotKeys::X11GlobalHotKeys(QObject* parent)
+    : GlobalHotKeys(parent), x_(X11Connection::get()) {
+    if (!x_)
         return;
-    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    connection_ = x_->connection();
+    root_ = x_->root();
     symbols_ = xcb_key_symbols_alloc(connection_);
-    QCoreApplication::instance()->installNativeEventFilter(this);
+    listeners_ << x_->listen(XCB_KEY_PRESS, [this](const xcb_generic_event_t* event) {
+        return keyPressed(reinterpret_cast<const xcb_key_press_event_t*>(event));
+    });
+    listeners_ << x_->listen(XCB_MAPPING_NOTIFY, [this](const xcb_generic_event_t* event) {
+        xcb_refresh_keyboard_mapping(symbols_, reinterpret_cast<xcb_mapping_notify_event_t*>(
+                                                   const_cast<xcb_generic_event_t*>(event)));
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT keyboardChanged(); }, Qt::QueuedConnection);
+        // Qt follows the new layout too.
+        return false;
+    });
     // XWayland accepts root grabs but hands over only keys pressed in its own windows.
     const char name[] = "XWAYLAND";
     std::unique_ptr<xcb_query_extension_reply_t, FreeDeleter> xwayland(xcb_query_extension_reply(
@@ -42,11 +51,12 @@ X11GlobalHotKeys::X11GlobalHotKeys(QObject* parent) : GlobalHotKeys(parent) {
 }
 
 X11GlobalHotKeys::~X11GlobalHotKeys() {
-    if (!connection_)
+    // Gone with the application: its connection, grabs and listeners went with it.
+    if (!x_ || X11Connection::get() != x_)
         return;
     unregisterAll();
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    for (const int id : std::as_const(listeners_))
+        x_->unlisten(id);
     xcb_key_symbols_free(symbols_);
 }
 
@@ -131,36 +141,20 @@ void X11GlobalHotKeys::unregisterAll() {
     xcb_flush(connection_);
 }
 
-bool X11GlobalHotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
-    if (eventType != "xcb_generic_event_t")
+bool X11GlobalHotKeys::keyPressed(const xcb_key_press_event_t* press) {
+    if (press->event != root_)
         return false;
-    auto* event = static_cast<xcb_generic_event_t*>(message);
-    switch (event->response_type & ~0x80) {
-    case XCB_KEY_PRESS: {
-        auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
-        if (press->event != root_)
-            return false;
-        const quint16 state = press->state & kUsedModifiers;
-        for (const Grab& g : std::as_const(grabs_)) {
-            if (g.keycode == press->detail && (g.modifiers & kUsedModifiers) == state) {
-                const quint32 id = g.id;
-                // Answered in a later turn, never inside the X event dispatch.
-                QMetaObject::invokeMethod(
-                    this, [this, id] { Q_EMIT pressed(id); }, Qt::QueuedConnection);
-                return true;
-            }
+    const quint16 state = press->state & kUsedModifiers;
+    for (const Grab& g : std::as_const(grabs_)) {
+        if (g.keycode == press->detail && (g.modifiers & kUsedModifiers) == state) {
+            const quint32 id = g.id;
+            // Answered in a later turn, never inside the X event dispatch.
+            QMetaObject::invokeMethod(
+                this, [this, id] { Q_EMIT pressed(id); }, Qt::QueuedConnection);
+            return true;
         }
-        return false;
     }
-    case XCB_MAPPING_NOTIFY:
-        xcb_refresh_keyboard_mapping(symbols_,
-                                     reinterpret_cast<xcb_mapping_notify_event_t*>(event));
-        QMetaObject::invokeMethod(
-            this, [this] { Q_EMIT keyboardChanged(); }, Qt::QueuedConnection);
-        return false;
-    default:
-        return false;
-    }
+    return false;
 }
 
 } // namespace brelwick

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+
+// Every text the command line and the modes show or log, as the user reads it.
+namespace brelwick::AppTexts {
+
+// Usage and help
+inline const QString usage =
+    QStringLiteral("사용법: Brelwick [agent] | set-password | lock [--dev 초]");
+// Every mode with its options, for --help; the usage line above stays as it is for errors.
+inline const QString help = QStringLiteral(
+    "사용법: brelwick [명령]\n"
+    "  agent                트레이 에이전트를 실행해요 (명령이 없을 때도)\n"
+    "  set-password         잠금 해제 비밀번호를 정해요\n"
+    "  lock [--dev 초]      시험 잠금을 바로 띄워요 (--dev 초: 그 뒤 스스로 풀려요)\n"
+    "  preview 파일 [옵션]  잠금 화면을 PNG 파일로 그려요\n"
+    "    옵션: --wallpaper 그림, --name 이름, --time 시각, --generic-avatar\n"
+    "  --help, -h           이 도움말을 보여 줘요\n"
+    "  --version            버전을 보여 줘요");
+inline QString versionLine(const QString& version) {
+    return QStringLiteral("brelwick ") + version;
+}
+
+// set-password
+inline const QString newPasswordPrompt = QStringLiteral("새 비밀번호: ");
+inline const QString againPrompt = QStringLiteral("한 번 더: ");
+inline const QString tooShort = QStringLiteral("4자 이상 입력하세요");
+inline const QString mismatch = QStringLiteral("두 번 입력한 값이 달라요");
+inline const QString saveFailed = QStringLiteral("저장 실패: ");
+inline const QString saved = QStringLiteral("저장했어요: ");
+
+// lock
+inline const QString noPassword =
+    QStringLiteral("먼저 'Brelwick set-password'로 비밀번호를 정하세요");
+inline const QString damagedRecord =
+    QStringLiteral("비밀번호 파일이 손상되었어요. 'Brelwick set-password'로 다시 정하세요");
+inline QString noDisplay(const QString& display) {
+    return QStringLiteral("화면에 연결할 수 없어요 (DISPLAY=%1)").arg(display);
+}
+inline const QString testLockLog = QStringLiteral("시험 잠금 (터미널 lock 명령)");
+inline const QString testLockDevLog = QStringLiteral("시험 잠금 (터미널 lock 명령, 자동 해제)");
+
+// preview
+inline const QString previewFailed = QStringLiteral("미리보기를 저장하지 못했어요: ");
+inline const QString previewNoScreen = QStringLiteral("화면이 없음");
+inline const QString previewNoView = QStringLiteral("잠금 화면을 만들 수 없음");
+inline const QString previewSaved = QStringLiteral("미리보기 저장: ");
+
+// agent
+inline const QString runningUnreachable = QStringLiteral(
+    "brelwick이 이미 실행 중이지만 세션 버스에 닿지 않아 설정을 열어 달라고 전하지 못했어요");
+inline const QString unguardedLog =
+    QStringLiteral("단일 실행 확인 불가: agent.lock도 세션 버스도 쓸 수 없음");
+inline const QString unguarded =
+    QStringLiteral("brelwick: agent.lock도 세션 버스도 두 번째 에이전트를 막을 수 없어 "
+                   "시작하지 않아요");
+
+// The desktop found at start (log lines)
+inline const QString sessionX11 = QStringLiteral("데스크톱 세션: X11");
+inline const QString sessionXWayland =
+    QStringLiteral("데스크톱 세션: Wayland (XWayland로 X11 사용)");
+inline const QString sessionWayland = QStringLiteral("데스크톱 세션: Wayland (X 서버 없음)");
+inline QString sessionNone(const QString& qtPlatform) {
+    return QStringLiteral("데스크톱 세션: 없음 (Qt 플랫폼 %1)").arg(qtPlatform);
+}
+// Why a service has no backend here.
+inline const QString noXServer = QStringLiteral("X 서버 없음");
+inline const QString noDesktop = QStringLiteral("데스크톱 없음");
+inline QString unoffered(const QString& service, const QString& why) {
+    return QStringLiteral("쓸 수 없음: %1 (%2)").arg(service, why);
+}
+// The services a desktop may lack, as the log names them.
+inline const QString frontmostService = QStringLiteral("맨 앞 앱 확인");
+inline const QString inputGrabService = QStringLiteral("입력 잡기");
+inline const QString obscuredService = QStringLiteral("잠금 창 가림 감시");
+inline const QString idleService = QStringLiteral("유휴 시간");
+inline const QString pointerService = QStringLiteral("핫 코너의 포인터 위치");
+inline const QString hotKeysService = QStringLiteral("전역 단축키");
+
+} // namespace brelwick::AppTexts

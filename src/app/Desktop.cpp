@@ -1,0 +1,144 @@
+#include "app/Desktop.h"
+
+#include "agent/AgentTexts.h"
+#include "agent/EyeMark.h"
+#include "app/AppTexts.h"
+#include "diag/Diag.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/IdleTime.h"
+#include "platform/NullFrontmostApp.h"
+#include "platform/NullInputGrab.h"
+#include "platform/NullObscuredWindows.h"
+#include "platform/NullPointer.h"
+#include "platform/linux/BootTimer.h"
+#include "platform/linux/CanberraSounds.h"
+#include "platform/linux/DBusNotifications.h"
+#include "platform/linux/DesktopWebLinks.h"
+#include "platform/linux/FprintdBiometrics.h"
+#include "platform/linux/LinuxAccounts.h"
+#include "platform/linux/LinuxApplicationServices.h"
+#include "platform/linux/LinuxDesktopShortcuts.h"
+#include "platform/linux/LinuxPowerAssertions.h"
+#include "platform/linux/LinuxTrayHosts.h"
+#include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/QtAlerts.h"
+#include "platform/linux/QtInputGrab.h"
+#include "platform/linux/SysfsPowerSources.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/X11Connection.h"
+#include "platform/linux/X11FrontmostApp.h"
+#include "platform/linux/X11GlobalHotKeys.h"
+#include "platform/linux/X11IdleTime.h"
+#include "platform/linux/X11ObscuredWindows.h"
+#include "platform/linux/X11Pointer.h"
+#include "platform/linux/XdgAutostart.h"
+#include "platform/linux/XdgEmail.h"
+#include "settings/PasswordEntryDialog.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QGuiApplication>
+
+namespace brelwick {
+
+namespace {
+
+QString sessionLine(SessionKind session) {
+    switch (session) {
+    case SessionKind::X11:
+        return AppTexts::sessionX11;
+    case SessionKind::XWayland:
+        return AppTexts::sessionXWayland;
+    case SessionKind::Wayland:
+        return AppTexts::sessionWayland;
+    case SessionKind::Headless:
+    case SessionKind::None:
+        break;
+    }
+    return AppTexts::sessionNone(QGuiApplication::platformName());
+}
+
+// An X11 service, or the null one when there is no X server to ask.
+template <typename Service, typename X11, typename Null> std::unique_ptr<Service> x11Or(bool x) {
+    if (x)
+        return std::make_unique<X11>();
+    return std::make_unique<Null>();
+}
+
+} // namespace
+
+/// The agent's services that do not depend on the session, and those chosen for it.
+struct Desktop::AgentParts {
+    SysfsPowerSources sources;
+    QtAlerts alerts;
+    CanberraSounds sounds;
+    DBusNotifications notifications{QDBusConnection::sessionBus(), AgentTexts::appName,
+                                    EyeMark::iconImage(64, 1.0, QColor(0x1c, 0x1c, 0x1e))};
+    DesktopWebLinks links;
+    PasswordEntryDialog passwordEntry;
+    std::unique_ptr<IdleTime> idle;
+    std::unique_ptr<Pointer> pointer;
+    std::unique_ptr<GlobalHotKeys> hotKeys;
+    XdgAutostart loginItems{QCoreApplication::applicationFilePath()};
+    XdgEmail mail;
+    LinuxTrayHosts trays;
+    LinuxDesktopShortcuts desktopShortcuts;
+    BootTimer awakeTimer;
+};
+
+Desktop::Desktop(SessionKind session, Use use)
+    : session_(session), quiet_(use == Use::Preview),
+      x_(session == SessionKind::X11 || session == SessionKind::XWayland ? X11Connection::get()
+                                                                         : nullptr) {
+    if (!quiet_)
+        Diag::log(sessionLine(session_));
+    app_ = std::make_unique<LinuxApplicationServices>();
+    clock_ = std::make_unique<SystemClock>();
+    frontmost_ = x11Or<FrontmostApp, X11FrontmostApp, NullFrontmostApp>(onX());
+    input_ = x11Or<InputGrab, QtInputGrab, NullInputGrab>(onX());
+    obscured_ = x11Or<ObscuredWindows, X11ObscuredWindows, NullObscuredWindows>(onX());
+    biometrics_ = std::make_unique<FprintdBiometrics>(QDBusConnection::systemBus());
+    power_ = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
+                                              QDBusConnection::sessionBus(), x_);
+    look = {std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()};
+    if (!onX()) {
+        unoffered(AppTexts::frontmostService);
+        unoffered(AppTexts::inputGrabService);
+        unoffered(AppTexts::obscuredService);
+    }
+    if (use == Use::Agent)
+        buildAgentParts();
+}
+
+Desktop::~Desktop() = default;
+
+void Desktop::buildAgentParts() {
+    parts_ = std::make_unique<AgentParts>();
+    parts_->idle = x11Or<IdleTime, X11IdleTime, NullIdleTime>(onX());
+    parts_->pointer = x11Or<Pointer, X11Pointer, NullPointer>(onX());
+    parts_->hotKeys = x11Or<GlobalHotKeys, X11GlobalHotKeys, NullGlobalHotKeys>(onX());
+    if (!onX()) {
+        unoffered(AppTexts::idleService);
+        unoffered(AppTexts::pointerService);
+        unoffered(AppTexts::hotKeysService);
+    }
+    AgentParts& p = *parts_;
+    agent_.reset(new AgentDesktop{p.sources, p.alerts, p.sounds, p.notifications, p.links,
+                                  p.passwordEntry, *p.idle, *p.pointer, *p.hotKeys, p.loginItems,
+                                  p.mail, p.trays, p.desktopShortcuts, p.awakeTimer});
+}
+
+void Desktop::unoffered(const QString& service) const {
+    if (quiet_)
+        return;
+    const bool desktop = session_ != SessionKind::Headless && session_ != SessionKind::None;
+    Diag::log(AppTexts::unoffered(service, desktop ? AppTexts::noXServer : AppTexts::noDesktop));
+}
+
+LockServices Desktop::forLock(const PasswordStore& passwords, const Prefs& prefs,
+                              const LockLook& look) {
+    return {*clock_, *app_,        *frontmost_, *input_, *obscured_,
+            *power_, *biometrics_, passwords,   prefs,   look};
+}
+
+} // namespace brelwick

@@ -1,0 +1,69 @@
+"""A headless sway of the test's own: a Wayland compositor with no X server and no devices.
+sway refuses to run as root, so under root it runs as nobody, in a runtime folder that
+nobody owns."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+NOBODY = 65534
+
+
+class HeadlessSway:
+    def __init__(self, resolution="1280x800"):
+        self.folder = tempfile.mkdtemp(prefix="brelwick-sway.")
+        os.chmod(self.folder, 0o755)
+        run = os.path.join(self.folder, "run")
+        home = os.path.join(self.folder, "home")
+        os.mkdir(run, 0o700)
+        os.mkdir(home, 0o755)
+        config = os.path.join(self.folder, "config")
+        with open(config, "w", encoding="utf-8") as f:
+            f.write(f"output * resolution {resolution}\n")
+        os.chmod(config, 0o644)
+        command = ["sway", "-c", config]
+        if os.getuid() == 0:
+            os.chown(run, NOBODY, NOBODY)
+            os.chown(home, NOBODY, NOBODY)
+            command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups",
+                       *command]
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home,
+               "XDG_RUNTIME_DIR": run, "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman",
+               "WLR_LIBINPUT_NO_DEVICES": "1"}
+        self.log = open(os.path.join(self.folder, "sway.log"), "w", encoding="utf-8")
+        self.process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        # Clients name the socket by its path: their own runtime folder is elsewhere.
+        self.display = self._socket(run)
+
+    def _socket(self, run, seconds=15.0):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.process.poll() is not None:
+                break
+            names = [n for n in os.listdir(run) if n.startswith("wayland-") and
+                     not n.endswith(".lock")]
+            # The socket file comes before the compositor answers: wait for a round trip.
+            if names and subprocess.run(
+                    ["wayland-info"], env=dict(os.environ, WAYLAND_DISPLAY=os.path.join(
+                        run, names[0])), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL, timeout=10).returncode == 0:
+                return os.path.join(run, names[0])
+            time.sleep(0.05)
+        with open(os.path.join(self.folder, "sway.log"), encoding="utf-8") as f:
+            said = f.read()
+        self.close()
+        raise RuntimeError("sway did not start:\n" + said)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
