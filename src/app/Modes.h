@@ -11,6 +11,9 @@ int setPassword(QTextStream& out);
 int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out);
 int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& out);
 int agent(int& argc, char** argv, const QStringList& arguments);
+// The words that ask the running agent (AgentWords.cpp).
+int agentLock(int& argc, char** argv);
+int awake(int& argc, char** argv, const QStringList& arguments, QTextStream& out);
 
 /// Asks Qt for its X11 platform in a Wayland session, where XWayland serves us.
 void preferX11();

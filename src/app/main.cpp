@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
         return Modes::setPassword(out);
     case CommandLine::Mode::Lock:
         return Modes::lock(argc, argv, arguments, out);
+    case CommandLine::Mode::AgentLock:
+        return Modes::agentLock(argc, argv);
+    case CommandLine::Mode::Awake:
+        return Modes::awake(argc, argv, arguments, out);
     case CommandLine::Mode::Preview:
         return Modes::preview(argc, argv, arguments, out);
     case CommandLine::Mode::Agent:
