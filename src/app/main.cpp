@@ -6,8 +6,19 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace brelwick;
+
+namespace {
+/// Ends without the static destructors: the bus library's thread may still be reading a
+/// late message from the bus while they tear down the types it needs.
+[[noreturn]] int endNow(int status, QTextStream& out) {
+    out.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+} // namespace
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -21,9 +32,9 @@ int main(int argc, char** argv) {
     case CommandLine::Mode::Lock:
         return Modes::lock(argc, argv, arguments, out);
     case CommandLine::Mode::AgentLock:
-        return Modes::agentLock(argc, argv);
+        return endNow(Modes::agentLock(argc, argv), out);
     case CommandLine::Mode::Awake:
-        return Modes::awake(argc, argv, arguments, out);
+        return endNow(Modes::awake(argc, argv, arguments, out), out);
     case CommandLine::Mode::Preview:
         return Modes::preview(argc, argv, arguments, out);
     case CommandLine::Mode::Agent:
