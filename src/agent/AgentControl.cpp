@@ -6,8 +6,6 @@
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
 
-#include <QPointer>
-
 namespace brelwick {
 
 namespace T = AgentTexts;
@@ -19,13 +17,12 @@ AgentControl::AgentControl(Agent& agent, ProcessWatch& processes, QObject* paren
 }
 
 AgentRequests::Answer AgentControl::lock() {
-    QPointer<Agent> agent(&agent_);
     // The lock, or the password dialog, comes after the answer: a dialog would hold it.
     const bool passwordSet =
         agent_.services().lock.passwords.recordState() == PasswordStore::RecordState::Valid;
     QMetaObject::invokeMethod(
         &agent_,
-        [agent, passwordSet] {
+        [agent = &agent_, passwordSet] {
             if (passwordSet)
                 Diag::log(T::lockReasonCommand);
             agent->lockNow();
