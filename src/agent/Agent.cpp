@@ -136,6 +136,7 @@ void Agent::refresh() {
     const bool active = s_.awake.active();
     power_.update(idle || active || locked,
                   locked || idle || (active && s_.prefs.suppressScreenSaver()));
+    Q_EMIT refreshed();
     if (!icon_)
         return;
     icon_->setSteady(active ? 1.0 : 0.0);

@@ -116,6 +116,7 @@ public:
     /// The last report that no mail program could take, or null.
     ReportWindow* reportWindow() const { return report_.get(); }
     Notifier& notifier() { return notifier_; }
+    KeepAwake& keepAwake() { return keepAwake_; }
     const AgentServices& services() const { return s_; }
     bool launchedAtLogin() const { return launchedAtLogin_; }
     LockTriggers* triggers() const { return triggers_; }
@@ -124,6 +125,10 @@ public:
     void fillStatusMenu(QMenu& menu);
     /// The main menu, in the settings window's menu bar.
     void fillMainMenu(QMenuBar& bar);
+
+Q_SIGNALS:
+    /// The state was derived afresh: the lock or keep-awake may have changed.
+    void refreshed();
 
 private:
     /// The desktop's alerts, except that none opens while the lock is up.

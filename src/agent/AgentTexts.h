@@ -19,6 +19,7 @@ inline const QString awakeOffLog = QStringLiteral("잠자기 방지 꺼짐");
 inline const QString lockLog = QStringLiteral("잠금");
 inline const QString unlockLog = QStringLiteral("잠금 해제");
 inline const QString lockReasonClick = QStringLiteral("잠금 원인: 아이콘 클릭");
+inline const QString lockReasonCommand = QStringLiteral("잠금 원인: 명령");
 
 // Keep-awake texts
 inline const QString unlimited = QStringLiteral("무제한");
@@ -115,6 +116,48 @@ inline const QString minimizeItem = QStringLiteral("최소화");
 inline const QString closeItem = QStringLiteral("닫기");
 inline const QString helpMenu = QStringLiteral("도움말");
 inline const QString websiteItem = QStringLiteral("brelwick 웹사이트");
+
+// Keep-awake while a task runs (another program asked for it)
+inline QString taskName(const QString& name, qint64 pid) {
+    return QStringLiteral("%1 (PID %2)").arg(name).arg(pid);
+}
+inline QString taskNames(const QString& newest, qsizetype others) {
+    return QStringLiteral("%1 외 %2개").arg(newest).arg(others);
+}
+inline QString taskStatus(const QString& task) {
+    return QStringLiteral("%1 작업이 끝날 때까지 깨어 있어요").arg(task);
+}
+inline QString taskShortStatus(const QString& task) {
+    return QStringLiteral("%1 끝날 때까지").arg(task);
+}
+inline QString awakeWhileLog(const QString& task) {
+    return QStringLiteral("잠자기 방지 켜짐 (작업: %1)").arg(task);
+}
+inline QString awakeWhileBody(const QString& task) {
+    return QStringLiteral("%1 작업이 끝날 때까지 컴퓨터가 잠들지 않아요.").arg(task);
+}
+inline QString taskEndedLog(const QString& task) {
+    return QStringLiteral("작업 끝남: %1").arg(task);
+}
+inline const QString taskEndedTitle = QStringLiteral("작업이 끝났어요");
+inline QString taskEndedBody(const QString& task) {
+    return QStringLiteral("%1 작업이 끝나 깨어 있기도 꺼졌어요. 이제 컴퓨터가 평소처럼 잠들 수 "
+                          "있어요.")
+        .arg(task);
+}
+
+// Requests another program refused, as the command line prints them
+inline QString badMinutes(qint64 minutes) {
+    return QStringLiteral("분은 -1(끄기), 0(끌 때까지) 또는 양수여야 해요: %1").arg(minutes);
+}
+inline const QString lockNeedsPassword =
+    QStringLiteral("비밀번호가 없어 잠그지 않았어요. 비밀번호를 정하는 창을 열었어요.");
+inline QString noSuchProcess(qint64 pid) {
+    return QStringLiteral("PID %1인 프로세스가 없거나 이미 끝났어요").arg(pid);
+}
+inline QString notYourProcess(qint64 pid) {
+    return QStringLiteral("PID %1인 프로세스는 다른 사용자의 것이라 지켜볼 수 없어요").arg(pid);
+}
 
 // Problem report
 inline const QString reportLog = QStringLiteral("문제 알리기 열림");

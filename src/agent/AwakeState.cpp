@@ -23,6 +23,13 @@ void AwakeState::setUntil(std::optional<Clock::Moment> until) {
     Q_EMIT untilChanged();
 }
 
+void AwakeState::setTask(std::optional<QString> task) {
+    if (task_ == task)
+        return;
+    task_ = std::move(task);
+    Q_EMIT taskChanged();
+}
+
 QString AwakeState::durationLabel(int minutes) {
     // Below one minute keep-awake runs until switched off, whatever number is stored.
     if (minutes < 1)
@@ -35,6 +42,8 @@ QString AwakeState::durationLabel(int minutes) {
 QString AwakeState::statusText(Clock::Moment moment) const {
     if (!active_)
         return AgentTexts::statusOff;
+    if (task_)
+        return AgentTexts::taskStatus(*task_);
     if (!until_)
         return AgentTexts::statusOpenEnded;
     const qint64 ms =
@@ -46,6 +55,8 @@ QString AwakeState::statusText(Clock::Moment moment) const {
 }
 
 QString AwakeState::shortStatus(Clock::Moment moment) const {
+    if (task_)
+        return AgentTexts::taskShortStatus(*task_);
     return until_ ? statusText(moment) : AgentTexts::shortOpenEnded;
 }
 

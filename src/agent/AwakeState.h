@@ -23,8 +23,13 @@ public:
     /// Minutes of the last start, 0 = until switched off; kept when keep-awake stops.
     int chosen = 0;
 
+    /// The processes keep-awake lasts for, named as the user reads them; none for a
+    /// keep-awake of minutes or until switched off.
+    std::optional<QString> task() const { return task_; }
+
     void setActive(bool active);
     void setUntil(std::optional<Clock::Moment> until);
+    void setTask(std::optional<QString> task);
 
     /// "무제한", whole hours ("1시간" for 90) or minutes ("15분").
     static QString durationLabel(int minutes);
@@ -36,10 +41,12 @@ public:
 Q_SIGNALS:
     void activeChanged(bool);
     void untilChanged();
+    void taskChanged();
 
 private:
     bool active_ = false;
     std::optional<Clock::Moment> until_;
+    std::optional<QString> task_;
 };
 
 } // namespace brelwick

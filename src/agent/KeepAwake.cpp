@@ -32,15 +32,37 @@ void KeepAwake::changed() const {
         refresh();
 }
 
+void KeepAwake::sayRefused() {
+    s_.alerts.runModal(T::batteryRefusal, T::batteryRefusalInfo);
+}
+
 void KeepAwake::startAwake(int minutes) {
     if (batteryRefuses()) {
-        s_.alerts.runModal(T::batteryRefusal, T::batteryRefusalInfo);
+        sayRefused();
         return;
     }
     const int n = qMax(0, minutes);
-    s_.awake.chosen = n;
-    s_.awake.setUntil(n < 1 ? std::nullopt
-                            : std::optional(s_.clock.monotonic() + std::chrono::minutes(n)));
+    const QString label = AwakeState::durationLabel(n);
+    begin(n, n < 1 ? std::nullopt : std::optional(s_.clock.monotonic() + std::chrono::minutes(n)),
+          std::nullopt, T::awakeOnLog(label),
+          n != 0 ? T::awakeOnBody(label) : T::awakeOnOpenEndedBody);
+}
+
+bool KeepAwake::startWhile(const QString& task) {
+    if (batteryRefuses()) {
+        sayRefused();
+        return false;
+    }
+    // No duration of the menu's is the chosen one.
+    begin(-1, std::nullopt, task, T::awakeWhileLog(task), T::awakeWhileBody(task));
+    return true;
+}
+
+void KeepAwake::begin(int chosen, std::optional<Clock::Moment> until,
+                      std::optional<QString> task, const QString& logLine, const QString& body) {
+    s_.awake.chosen = chosen;
+    s_.awake.setUntil(until);
+    s_.awake.setTask(std::move(task));
     const bool wasActive = s_.awake.active();
     s_.awake.setActive(true);
     if (!wasActive) {
@@ -49,9 +71,8 @@ void KeepAwake::startAwake(int minutes) {
         if (s_.prefs.sound())
             s_.sounds.play(Sounds::Named::Pop, 0.35);
     }
-    const QString label = AwakeState::durationLabel(n);
-    Diag::log(T::awakeOnLog(label));
-    s_.notifier.post(T::awakeOnTitle, n != 0 ? T::awakeOnBody(label) : T::awakeOnOpenEndedBody);
+    Diag::log(logLine);
+    s_.notifier.post(T::awakeOnTitle, body);
     changed();
 }
 
@@ -61,6 +82,7 @@ void KeepAwake::stopAwake(bool announce) {
     Diag::log(T::awakeOffLog);
     s_.awake.setActive(false);
     s_.awake.setUntil(std::nullopt);
+    s_.awake.setTask(std::nullopt);
     if (animateIcon)
         animateIcon(false);
     if (s_.prefs.sound())

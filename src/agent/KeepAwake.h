@@ -1,12 +1,15 @@
 #pragma once
 
+#include "platform/Clock.h"
+
+#include <QString>
 #include <functional>
+#include <optional>
 
 namespace brelwick {
 
 class Alerts;
 class AwakeState;
-class Clock;
 class Notifier;
 class PowerSources;
 class Prefs;
@@ -39,6 +42,13 @@ public:
 
     /// minutes 0: until switched off. Refused with an alert on a low battery when guarded.
     void startAwake(int minutes);
+    /// Keeps awake while the task runs, named as the user reads it; ends only by
+    /// stopAwake. Refused like startAwake: false then.
+    bool startWhile(const QString& task);
+    /// A start now would be refused on a low battery.
+    bool refuses() const { return batteryRefuses(); }
+    /// The alert of a refused start.
+    void sayRefused();
     void stopAwake(bool announce);
     void toggleAwake();
     void awakeFor(int tag) { startAwake(tag); }
@@ -51,6 +61,8 @@ public:
 
 private:
     bool batteryRefuses() const;
+    void begin(int chosen, std::optional<Clock::Moment> until, std::optional<QString> task,
+               const QString& logLine, const QString& body);
     void changed() const;
 
     Services s_;

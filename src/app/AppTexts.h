@@ -14,6 +14,12 @@ inline const QString help = QStringLiteral(
     "  agent                트레이 에이전트를 실행해요 (명령이 없을 때도)\n"
     "  set-password         잠금 해제 비밀번호를 정해요\n"
     "  lock [--dev 초]      시험 잠금을 바로 띄워요 (--dev 초: 그 뒤 스스로 풀려요)\n"
+    "       --agent         실행 중인 에이전트가 잠긴 척하게 해요\n"
+    "  awake                깨어 있기 상태를 보여 줘요\n"
+    "    on | off | toggle  끌 때까지 켜요 | 꺼요 | 켜져 있으면 끄고 꺼져 있으면 켜요\n"
+    "    분                 그 분 동안 켜요\n"
+    "    --while PID        그 프로세스가 끝날 때까지 깨어 있어요\n"
+    "    -- 명령 [인수…]    명령을 실행하고 끝날 때까지 깨어 있어요 (명령의 종료 상태로 끝나요)\n"
     "  preview 파일 [옵션]  잠금 화면을 PNG 파일로 그려요\n"
     "    옵션: --wallpaper 그림, --name 이름, --time 시각, --generic-avatar\n"
     "  --help, -h           이 도움말을 보여 줘요\n"
@@ -40,6 +46,20 @@ inline QString noDisplay(const QString& display) {
 }
 inline const QString testLockLog = QStringLiteral("시험 잠금 (터미널 lock 명령)");
 inline const QString testLockDevLog = QStringLiteral("시험 잠금 (터미널 lock 명령, 자동 해제)");
+
+// The words that ask the running agent
+inline const QString noAgent = QStringLiteral("실행 중인 brelwick 에이전트가 없어요");
+inline QString commandNotFound(const QString& command) {
+    return QStringLiteral("명령을 찾을 수 없어요: %1").arg(command);
+}
+inline QString commandNotRun(const QString& command, const QString& reason) {
+    return QStringLiteral("명령을 실행할 수 없어요: %1 (%2)").arg(command, reason);
+}
+inline QString holdingWithoutAgent(qint64 pid) {
+    return QStringLiteral("에이전트가 없어 이 명령이 PID %1 프로세스가 끝날 때까지 잠자기를 "
+                          "막아요")
+        .arg(pid);
+}
 
 // preview
 inline const QString previewFailed = QStringLiteral("미리보기를 저장하지 못했어요: ");

@@ -6,6 +6,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <climits>
+
 namespace brelwick::CommandLine {
 
 Mode selectMode(const QStringList& arguments) {
@@ -18,13 +20,72 @@ Mode selectMode(const QStringList& arguments) {
         return Mode::SetPassword;
     if (mode == QStringLiteral("agent"))
         return Mode::Agent;
+    // Only the exact words: any other arguments keep the terminal lock as it always was.
+    if (mode == QStringLiteral("lock") && arguments.size() == 3 &&
+        arguments.at(2) == QStringLiteral("--agent"))
+        return Mode::AgentLock;
     if (mode == QStringLiteral("lock"))
         return Mode::Lock;
+    if (mode == QStringLiteral("awake"))
+        return awakeWords(arguments) ? Mode::Awake : Mode::Usage;
     if (mode == QStringLiteral("--help") || mode == QStringLiteral("-h"))
         return Mode::Help;
     if (mode == QStringLiteral("--version"))
         return Mode::Version;
     return Mode::Usage;
+}
+
+namespace {
+/// Decimal digits only: no sign, blank or base prefix.
+std::optional<qint64> digits(const QString& text, qint64 max) {
+    if (text.isEmpty() || text.size() > 18)
+        return std::nullopt;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    const qint64 value = text.toLongLong();
+    return value <= max ? std::optional(value) : std::nullopt;
+}
+} // namespace
+
+std::optional<AwakeWords> awakeWords(const QStringList& arguments) {
+    const QStringList words = arguments.mid(2);
+    AwakeWords w;
+    if (words.isEmpty())
+        return w;
+    const QString first = words.constFirst();
+    if (first == QStringLiteral("--")) {
+        if (words.size() < 2)
+            return std::nullopt;
+        w.kind = AwakeWords::Kind::run;
+        w.command = words.mid(1);
+        return w;
+    }
+    if (first == QStringLiteral("--while")) {
+        const auto pid = words.size() == 2 ? digits(words.at(1), INT_MAX) : std::nullopt;
+        if (!pid || *pid == 0)
+            return std::nullopt;
+        w.kind = AwakeWords::Kind::whilePid;
+        w.pid = *pid;
+        return w;
+    }
+    if (words.size() != 1)
+        return std::nullopt;
+    if (first == QStringLiteral("toggle")) {
+        w.kind = AwakeWords::Kind::toggle;
+        return w;
+    }
+    w.kind = AwakeWords::Kind::set;
+    if (first == QStringLiteral("on"))
+        w.minutes = 0;
+    else if (first == QStringLiteral("off"))
+        w.minutes = -1;
+    else if (const auto minutes = digits(first, INT_MAX))
+        w.minutes = int(*minutes);
+    else
+        return std::nullopt;
+    return w;
 }
 
 std::optional<QString> argumentValue(const QStringList& arguments, const QString& key) {

@@ -11,7 +11,23 @@ class SecretPrompt;
 
 namespace CommandLine {
 
-enum class Mode { Agent, SetPassword, Lock, Preview, Help, Version, Usage };
+enum class Mode { Agent, SetPassword, Lock, AgentLock, Awake, Preview, Help, Version, Usage };
+
+/// Exit status of a word that asks the agent when none runs.
+constexpr int kNoAgentStatus = 3;
+
+/// What `awake` was asked to do.
+struct AwakeWords {
+    enum class Kind { status, set, toggle, whilePid, run };
+    Kind kind = Kind::status;
+    /// For set: as the agent's SetAwake takes it (-1 off, 0 until switched off).
+    int minutes = 0;
+    qint64 pid = 0;
+    /// For run: the command and its arguments.
+    QStringList command;
+};
+/// The words after `awake`; nothing when they make no sense.
+std::optional<AwakeWords> awakeWords(const QStringList& arguments);
 
 /// Chooses the mode from the whole argument list (element 0 is the program).
 Mode selectMode(const QStringList& arguments);

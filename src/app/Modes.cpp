@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 
 #include "agent/Agent.h"
+#include "agent/AgentControl.h"
 #include "agent/AwakeState.h"
 #include "app/AppIdentity.h"
 #include "app/AppTexts.h"
@@ -14,6 +15,8 @@
 #include "lock/WallpaperView.h"
 #include "password/PasswordStore.h"
 #include "platform/Paths.h"
+#include "platform/linux/DBusAgentExport.h"
+#include "platform/linux/LinuxProcessWatch.h"
 #include "platform/linux/LinuxSingleInstance.h"
 #include "platform/linux/TtySecretPrompt.h"
 #include "platform/linux/UnixSignalWatcher.h"
@@ -185,6 +188,11 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
     agent.controller().setDebugOverlay(kLockDebug);
     QObject::connect(&instance, &SingleInstance::openRequested, &agent, &Agent::openSettings);
     instance.listen();
+    // Scripts and desktop shortcuts reach the agent on the bus, under the name it holds.
+    LinuxProcessWatch processes;
+    AgentControl control(agent, processes);
+    DBusAgentExport busInterface(control, QDBusConnection::sessionBus());
+    busInterface.start();
     const bool atLogin = arguments.contains(QStringLiteral("--login-item"));
     QMetaObject::invokeMethod(
         &agent, [&agent, atLogin] { agent.launch(atLogin); }, Qt::QueuedConnection);

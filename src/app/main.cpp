@@ -7,8 +7,19 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace brelwick;
+
+namespace {
+/// Ends without the static destructors: the bus library's thread may still be reading a
+/// late message from the bus while they tear down the types it needs.
+[[noreturn]] int endNow(int status, QTextStream& out) {
+    out.flush();
+    std::fflush(nullptr);
+    ::_exit(status);
+}
+} // namespace
 
 int main(int argc, char** argv) {
     QStringList arguments;
@@ -21,6 +32,10 @@ int main(int argc, char** argv) {
         return Modes::setPassword(out);
     case CommandLine::Mode::Lock:
         return Modes::lock(argc, argv, arguments, out);
+    case CommandLine::Mode::AgentLock:
+        return endNow(Modes::agentLock(argc, argv), out);
+    case CommandLine::Mode::Awake:
+        return endNow(Modes::awake(argc, argv, arguments, out), out);
     case CommandLine::Mode::Preview:
         return Modes::preview(argc, argv, arguments, out);
     case CommandLine::Mode::Agent:

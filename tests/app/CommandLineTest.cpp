@@ -35,6 +35,13 @@ TEST(CommandLine, SelectsTheMode) {
         {args({"set-password"}), Mode::SetPassword},
         {args({"lock"}), Mode::Lock},
         {args({"lock", "--dev", "5"}), Mode::Lock},
+        {args({"lock", "--agent"}), Mode::AgentLock},
+        // Only the exact words ask the agent; anything more stays the terminal lock.
+        {args({"lock", "--agent", "--dev", "5"}), Mode::Lock},
+        {args({"lock", "--dev", "--agent"}), Mode::Lock},
+        {args({"awake"}), Mode::Awake},
+        {args({"awake", "toggle"}), Mode::Awake},
+        {args({"awake", "nonsense"}), Mode::Usage},
         {args({"preview", "out.png"}), Mode::Preview},
         {args({"preview"}), Mode::Usage},
         {args({"Lock"}), Mode::Usage},
@@ -52,6 +59,52 @@ TEST(CommandLine, SelectsTheMode) {
     for (const auto& c : cases)
         EXPECT_EQ(CommandLine::selectMode(c.arguments), c.mode)
             << c.arguments.join(' ').toStdString();
+}
+
+TEST(CommandLine, AwakeWords) {
+    using Kind = CommandLine::AwakeWords::Kind;
+    const struct {
+        QStringList arguments;
+        std::optional<Kind> kind;
+        int minutes = 0;
+        qint64 pid = 0;
+        QStringList command = {};
+    } cases[] = {
+        {args({"awake"}), Kind::status},
+        {args({"awake", "on"}), Kind::set, 0},
+        {args({"awake", "off"}), Kind::set, -1},
+        {args({"awake", "toggle"}), Kind::toggle},
+        {args({"awake", "45"}), Kind::set, 45},
+        {args({"awake", "0"}), Kind::set, 0},
+        {args({"awake", "2147483647"}), Kind::set, 2147483647},
+        {args({"awake", "--while", "1234"}), Kind::whilePid, 0, 1234},
+        {args({"awake", "--", "make", "-j4"}), Kind::run, 0, 0, {"make", "-j4"}},
+        // The command's own words are its business, --while and -- included.
+        {args({"awake", "--", "--while", "--"}), Kind::run, 0, 0, {"--while", "--"}},
+        {args({"awake", "2147483648"}), std::nullopt},
+        {args({"awake", "-1"}), std::nullopt},
+        {args({"awake", "+5"}), std::nullopt},
+        {args({"awake", " 5"}), std::nullopt},
+        {args({"awake", "5분"}), std::nullopt},
+        {args({"awake", "On"}), std::nullopt},
+        {args({"awake", "on", "off"}), std::nullopt},
+        {args({"awake", "--while"}), std::nullopt},
+        {args({"awake", "--while", "0"}), std::nullopt},
+        {args({"awake", "--while", "-3"}), std::nullopt},
+        {args({"awake", "--while", "12", "13"}), std::nullopt},
+        {args({"awake", "--"}), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto w = CommandLine::awakeWords(c.arguments);
+        const std::string name = c.arguments.join(' ').toStdString();
+        ASSERT_EQ(w.has_value(), c.kind.has_value()) << name;
+        if (!w)
+            continue;
+        EXPECT_EQ(w->kind, *c.kind) << name;
+        EXPECT_EQ(w->minutes, c.minutes) << name;
+        EXPECT_EQ(w->pid, c.pid) << name;
+        EXPECT_EQ(w->command, c.command) << name;
+    }
 }
 
 TEST(CommandLine, ArgumentLookups) {

@@ -44,10 +44,11 @@ class TerminalModes(unittest.TestCase):
         # Every mode, preview included, on a line of its own, and nothing of the usage line.
         self.assertNotEqual(help_text, USAGE)
         lines = help_text.splitlines()
-        for word in ("agent", "set-password", "lock", "preview", "--help", "--version"):
+        for word in ("agent", "set-password", "lock", "awake", "preview", "--help", "--version"):
             self.assertEqual(sum(1 for l in lines if l.split()[:1] in ([word], [word + ","])), 1,
                              word)
-        for option in ("--dev", "--wallpaper", "--name", "--time", "--generic-avatar", "-h"):
+        for option in ("--dev", "--wallpaper", "--name", "--time", "--generic-avatar", "-h",
+                       "--agent", "on | off | toggle", "--while PID", "-- 명령"):
             self.assertIn(option, help_text)
 
     def test_lock_without_password_refuses(self):

@@ -36,7 +36,8 @@ def installed_files(prefix):
              f"{prefix}/share/metainfo/{ID}.metainfo.xml",
              f"{prefix}/share/icons/hicolor/scalable/apps/{ID}.svg",
              f"{prefix}/share/icons/hicolor/symbolic/apps/{ID}-symbolic.svg",
-             f"{prefix}/share/icons/hicolor/symbolic/apps/{ID}-closed-symbolic.svg"}
+             f"{prefix}/share/icons/hicolor/symbolic/apps/{ID}-closed-symbolic.svg",
+             f"{prefix}/share/dbus-1/interfaces/{ID}.Agent.xml"}
     files |= {f"{prefix}/share/icons/hicolor/{s}x{s}/apps/{ID}.png" for s in SIZES}
     return files
 
