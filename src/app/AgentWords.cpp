@@ -40,7 +40,7 @@ QTextStream& err() {
 int notDone(const Reply& r) {
     if (r.outcome == Reply::Outcome::noAgent) {
         err() << AppTexts::noAgent << Qt::endl;
-        return AppTexts::noAgentStatus;
+        return CommandLine::kNoAgentStatus;
     }
     err() << r.message << Qt::endl;
     return 1;
