@@ -1,12 +1,10 @@
 #include "agent/Agent.h"
 
 #include "agent/AgentTexts.h"
-#include "agent/AwakeState.h"
-#include "agent/HotKeys.h"
-#include "agent/LockTriggers.h"
 #include "agent/ProblemReport.h"
 #include "agent/ReportWindow.h"
 #include "agent/StatusIcon.h"
+#include "awake/AwakeState.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
 #include "platform/ApplicationServices.h"
@@ -16,6 +14,8 @@
 #include "prefs/Prefs.h"
 #include "settings/PasswordDialog.h"
 #include "settings/SettingsWindowController.h"
+#include "triggers/HotKeys.h"
+#include "triggers/LockTriggers.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -38,8 +38,10 @@ Agent::Agent(AgentServices services, QObject* parent)
       alerts_(services.alerts, [this] { return controller_.isLocked(); }),
       controller_(services.lock, std::nullopt), power_(services.lock.power),
       notifier_(services.notifications, services.prefs, services.lock.clock),
-      keepAwake_({services.awake, services.prefs, services.sources, alerts_, services.sounds,
-                  notifier_, services.lock.clock, services.awakeTimer}) {
+      keepAwake_(
+          {services.awake, services.prefs, services.sources, alerts_, services.sounds,
+           [this](const QString& title, const QString& body) { notifier_.post(title, body); },
+           services.lock.clock, services.awakeTimer}) {
     keepAwake_.refresh = [this] { refresh(); };
     keepAwake_.animateIcon = [this](bool opening) {
         if (icon_)

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "agent/KeepAwake.h"
 #include "agent/Notifier.h"
+#include "awake/KeepAwake.h"
+#include "awake/SleepBlocker.h"
 #include "lock/LockController.h"
 #include "platform/Alerts.h"
-#include "power/SleepBlocker.h"
 #include "prefs/Shortcut.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "agent/AgentTexts.h"
-#include "agent/EyeMark.h"
+#include "drawing/EyeMark.h"
 #include "platform/linux/BootTimer.h"
 #include "platform/linux/CanberraSounds.h"
 #include "platform/linux/DBusNotifications.h"
@@ -12,9 +12,9 @@
 #include "platform/linux/SysfsPowerSources.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11IdleTime.h"
+#include "platform/linux/X11Pointer.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/linux/XdgEmail.h"
-#include "platform/linux/X11Pointer.h"
 #include "settings/PasswordEntryDialog.h"
 
 #include <QCoreApplication>

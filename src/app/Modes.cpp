@@ -1,11 +1,11 @@
 #include "app/Modes.h"
 
 #include "agent/Agent.h"
-#include "agent/AwakeState.h"
 #include "app/AgentDesktop.h"
 #include "app/AppIdentity.h"
 #include "app/CommandLine.h"
 #include "app/DesktopServices.h"
+#include "awake/AwakeState.h"
 #include "diag/Diag.h"
 #include "lock/LockController.h"
 #include "lock/LockLook.h"

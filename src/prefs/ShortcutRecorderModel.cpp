@@ -1,7 +1,7 @@
 #include "prefs/ShortcutRecorderModel.h"
 
+#include "platform/KeyCodeMap.h"
 #include "platform/Sounds.h"
-#include "prefs/KeyCodeMap.h"
 #include "prefs/Prefs.h"
 #include "prefs/Shortcut.h"
 

@@ -3,7 +3,7 @@
 #include "FakeBiometrics.h"
 #include "FakeClock.h"
 #include "TempDir.h"
-#include "agent/AwakeState.h"
+#include "awake/AwakeState.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
 #include "prefs/ShortcutRecorderModel.h"

@@ -1,7 +1,7 @@
 // Draws each tab of the settings window into <folder>/settings-<tab>.png, headless, over
 // scratch settings, so the panes can be looked at without running the program.
 
-#include "agent/AwakeState.h"
+#include "awake/AwakeState.h"
 #include "lock/LockPreview.h"
 #include "platform/Biometrics.h"
 #include "platform/Clock.h"
