@@ -29,10 +29,6 @@ Q_LOGGING_CATEGORY(lcAgent, "brelwick.agent")
 
 namespace brelwick {
 
-namespace {
-QPointer<Agent> currentAgent;
-} // namespace
-
 Agent::Agent(AgentServices services, QObject* parent)
     : QObject(parent), s_(services),
       alerts_(services.alerts, [this] { return controller_.isLocked(); }),
@@ -56,13 +52,8 @@ Agent::~Agent() {
     settings_.reset();
 }
 
-Agent* Agent::current() {
-    return currentAgent.data();
-}
-
 void Agent::launch(bool launchedAtLogin) {
     launchedAtLogin_ = launchedAtLogin;
-    currentAgent = this;
     Diag::log(AgentTexts::launched(launchedAtLogin_));
 
     icon_ = new StatusIcon([this](QMenu& menu) { fillStatusMenu(menu); }, this);

@@ -80,9 +80,6 @@ public:
     explicit Agent(AgentServices services, QObject* parent = nullptr);
     ~Agent() override;
 
-    /// The running agent, or null; callers do nothing without one.
-    static Agent* current();
-
     /// The launch sequence; launchedAtLogin: started by the session as a login item.
     void launch(bool launchedAtLogin);
     /// Derives the power assertions, the icon, the tooltip and the keep-awake's waits from

@@ -4,11 +4,6 @@
 
 namespace brelwick {
 
-AwakeState& AwakeState::shared() {
-    static AwakeState* state = new AwakeState;
-    return *state;
-}
-
 void AwakeState::setActive(bool active) {
     if (active_ == active)
         return;

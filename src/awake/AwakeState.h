@@ -13,9 +13,6 @@ class AwakeState final : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    /// The process-wide instance.
-    static AwakeState& shared();
-
     bool active() const { return active_; }
     /// None: until switched off (and always none while off). On the clock that counts
     /// time passing: setting the wall clock neither stretches nor cuts a keep-awake.
