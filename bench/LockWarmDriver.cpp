@@ -5,6 +5,7 @@
 #include "lock/LockLook.h"
 #include "password/PasswordStore.h"
 #include "platform/NullBiometrics.h"
+#include "platform/Paths.h"
 #include "platform/linux/LinuxApplicationServices.h"
 #include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/QtInputGrab.h"
@@ -12,6 +13,7 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FrontmostApp.h"
 #include "platform/linux/X11ObscuredWindows.h"
+#include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
 
 #include <QApplication>
@@ -72,9 +74,11 @@ int main(int argc, char** argv) {
     const PasswordStore store;
     LookOverrides overrides;
     overrides.wallpaperOverride = QString::fromLocal8Bit(argv[3]);
-    const LockLook look(Prefs::shared(), overrides, LookServices{});
+    DefaultsStore defaults(Paths::configDir());
+    Prefs prefs(defaults);
+    const LockLook look(prefs, overrides, LookServices{});
     LockController controller({clock, services, frontmost, input, obscured, *power, biometrics,
-                               store, Prefs::shared(), look},
+                               store, prefs, look},
                               0.4);
     controller.onUnlock = [] {};
 

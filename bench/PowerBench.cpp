@@ -1,5 +1,5 @@
+#include "awake/SleepBlocker.h"
 #include "platform/linux/SysfsPowerSources.h"
-#include "power/SleepBlocker.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,10 @@
 #include "agent/Agent.h"
 
 #include "agent/AgentTexts.h"
-#include "agent/AwakeState.h"
-#include "agent/HotKeys.h"
-#include "agent/LockTriggers.h"
 #include "agent/ProblemReport.h"
 #include "agent/ReportWindow.h"
 #include "agent/StatusIcon.h"
+#include "awake/AwakeState.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
 #include "platform/ApplicationServices.h"
@@ -16,6 +14,8 @@
 #include "prefs/Prefs.h"
 #include "settings/PasswordDialog.h"
 #include "settings/SettingsWindowController.h"
+#include "triggers/HotKeys.h"
+#include "triggers/LockTriggers.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -29,17 +29,15 @@ Q_LOGGING_CATEGORY(lcAgent, "brelwick.agent")
 
 namespace brelwick {
 
-namespace {
-QPointer<Agent> currentAgent;
-} // namespace
-
 Agent::Agent(AgentServices services, QObject* parent)
     : QObject(parent), s_(services),
       alerts_(services.alerts, [this] { return controller_.isLocked(); }),
       controller_(services.lock, std::nullopt), power_(services.lock.power),
       notifier_(services.notifications, services.prefs, services.lock.clock),
-      keepAwake_({services.awake, services.prefs, services.sources, alerts_, services.sounds,
-                  notifier_, services.lock.clock, services.awakeTimer}) {
+      keepAwake_(
+          {services.awake, services.prefs, services.sources, alerts_, services.sounds,
+           [this](const QString& title, const QString& body) { notifier_.post(title, body); },
+           services.lock.clock, services.awakeTimer}) {
     keepAwake_.refresh = [this] { refresh(); };
     keepAwake_.animateIcon = [this](bool opening) {
         if (icon_)
@@ -54,13 +52,8 @@ Agent::~Agent() {
     settings_.reset();
 }
 
-Agent* Agent::current() {
-    return currentAgent.data();
-}
-
 void Agent::launch(bool launchedAtLogin) {
     launchedAtLogin_ = launchedAtLogin;
-    currentAgent = this;
     Diag::log(AgentTexts::launched(launchedAtLogin_));
 
     icon_ = new StatusIcon([this](QMenu& menu) { fillStatusMenu(menu); }, this);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "agent/KeepAwake.h"
 #include "agent/Notifier.h"
+#include "awake/KeepAwake.h"
+#include "awake/SleepBlocker.h"
 #include "lock/LockController.h"
 #include "platform/Alerts.h"
-#include "power/SleepBlocker.h"
 #include "prefs/Shortcut.h"
 
 #include <QObject>
@@ -79,9 +79,6 @@ class Agent final : public QObject {
 public:
     explicit Agent(AgentServices services, QObject* parent = nullptr);
     ~Agent() override;
-
-    /// The running agent, or null; callers do nothing without one.
-    static Agent* current();
 
     /// The launch sequence; launchedAtLogin: started by the session as a login item.
     void launch(bool launchedAtLogin);

@@ -2,7 +2,8 @@
 
 #include "agent/Agent.h"
 #include "agent/AgentTexts.h"
-#include "agent/AwakeState.h"
+#include "awake/AwakeState.h"
+#include "awake/AwakeTexts.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
 
@@ -36,7 +37,7 @@ AgentRequests::Answer AgentControl::lock() {
 AgentRequests::Answer AgentControl::refusedOnBattery() {
     QMetaObject::invokeMethod(
         &agent_, [agent = &agent_] { agent->keepAwake().sayRefused(); }, Qt::QueuedConnection);
-    return Refused{Refusal::batteryLow, T::batteryRefusal};
+    return Refused{Refusal::batteryLow, AwakeTexts::batteryRefusal};
 }
 
 AgentRequests::Answer AgentControl::setAwake(int minutes) {

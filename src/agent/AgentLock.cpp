@@ -1,11 +1,11 @@
 #include "agent/Agent.h"
 
 #include "agent/AgentTexts.h"
-#include "agent/LockTriggers.h"
 #include "diag/Diag.h"
 #include "password/PasswordStore.h"
 #include "platform/Clock.h"
 #include "settings/SettingsWindowController.h"
+#include "triggers/LockTriggers.h"
 
 #include <QApplication>
 #include <QDialog>

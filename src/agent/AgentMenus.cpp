@@ -1,8 +1,8 @@
 #include "agent/Agent.h"
 
 #include "agent/AgentTexts.h"
-#include "agent/AwakeState.h"
 #include "agent/KeyTextMenu.h"
+#include "awake/AwakeState.h"
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
 #include "platform/ModifierMask.h"

@@ -36,24 +36,25 @@ void Agent::showShortcutAlert(const QString& title, const QString& text) {
 }
 
 PaneServices Agent::paneServices() {
-    // The panes reach whichever agent runs when the user acts, as a recording may outlast
-    // the pane that opened it.
+    // A recording may outlast the pane that opened it, and the agent too: the actions ask
+    // whether it is still there when the user acts.
+    const QPointer<Agent> self(this);
     PaneActions actions{
-        [](int minutes) {
-            if (Agent* a = current())
-                a->startAwake(minutes);
+        [self](int minutes) {
+            if (self)
+                self->startAwake(minutes);
         },
-        [](bool announce) {
-            if (Agent* a = current())
-                a->stopAwake(announce);
+        [self](bool announce) {
+            if (self)
+                self->stopAwake(announce);
         },
-        [](std::optional<Shortcut> s, bool lock) {
-            if (Agent* a = current())
-                a->applyShortcut(s, lock);
+        [self](std::optional<Shortcut> s, bool lock) {
+            if (self)
+                self->applyShortcut(s, lock);
         },
-        [] {
-            if (Agent* a = current())
-                a->changePassword();
+        [self] {
+            if (self)
+                self->changePassword();
         },
     };
     return PaneServices{s_.prefs,        s_.awake,         s_.lock.clock,     s_.lock.biometrics,

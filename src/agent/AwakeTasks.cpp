@@ -2,7 +2,7 @@
 
 #include "agent/Agent.h"
 #include "agent/AgentTexts.h"
-#include "agent/AwakeState.h"
+#include "awake/AwakeState.h"
 #include "diag/Diag.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "agent/KeyTextMenu.h"
 
-#include "prefs/KeyCodeMap.h"
+#include "platform/KeyCodeMap.h"
 #include "prefs/Shortcut.h"
 
 #include <QStyleOptionMenuItem>

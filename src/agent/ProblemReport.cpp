@@ -1,7 +1,7 @@
 #include "agent/ProblemReport.h"
 
 #include "agent/AgentTexts.h"
-#include "agent/AwakeState.h"
+#include "awake/AwakeState.h"
 #include "diag/Diag.h"
 #include "platform/MailCompose.h"
 #include "platform/RegularFile.h"

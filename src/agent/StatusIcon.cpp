@@ -1,7 +1,7 @@
 #include "agent/StatusIcon.h"
 
-#include "agent/EyeMark.h"
 #include "agent/KeyTextMenu.h"
+#include "drawing/EyeMark.h"
 
 #include <QCursor>
 #include <QIconEngine>

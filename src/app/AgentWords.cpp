@@ -10,7 +10,7 @@
 #include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/LinuxProcessWatch.h"
 #include "platform/linux/UnixSignalWatcher.h"
-#include "power/SleepBlocker.h"
+#include "awake/SleepBlocker.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
 

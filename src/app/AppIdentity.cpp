@@ -1,6 +1,6 @@
 #include "app/AppIdentity.h"
 
-#include "agent/EyeMark.h"
+#include "drawing/EyeMark.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "app/Desktop.h"
 
 #include "agent/AgentTexts.h"
-#include "agent/EyeMark.h"
+#include "drawing/EyeMark.h"
 #include "app/AppTexts.h"
 #include "diag/Diag.h"
 #include "platform/GlobalHotKeys.h"

@@ -2,12 +2,12 @@
 
 #include "agent/Agent.h"
 #include "agent/AgentControl.h"
-#include "agent/AwakeState.h"
 #include "app/AppIdentity.h"
 #include "app/AppTexts.h"
 #include "app/CommandLine.h"
 #include "app/Desktop.h"
 #include "app/Session.h"
+#include "awake/AwakeState.h"
 #include "diag/Diag.h"
 #include "lock/LockController.h"
 #include "lock/LockLook.h"
@@ -21,7 +21,9 @@
 #include "platform/linux/TtySecretPrompt.h"
 #include "platform/linux/UnixSignalWatcher.h"
 #include "platform/linux/X11Connection.h"
+#include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
+#include "prefs/RecordingGate.h"
 #include "prefs/ShortcutRecorderModel.h"
 
 #include <QApplication>
@@ -32,6 +34,12 @@ namespace brelwick::Modes {
 
 // Lock windows under the others and no input grabs: a build for working on the lock screen.
 constexpr bool kLockDebug = BRELWICK_LOCK_DEBUG;
+
+// The user's preferences over defaults.json; each mode reads its own.
+struct UserPrefs {
+    DefaultsStore store{Paths::configDir()};
+    Prefs prefs{store};
+};
 
 // The session, found once per process before Qt starts; Qt is asked for the platform
 // that serves it best.
@@ -77,8 +85,9 @@ int lock(int& argc, char** argv, const QStringList& arguments, QTextStream& out)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     Desktop desktop(session, Desktop::Use::Lock);
-    const LockLook look(Prefs::shared(), {}, desktop.look);
-    LockController controller(desktop.forLock(store, Prefs::shared(), look), delay);
+    UserPrefs user;
+    const LockLook look(user.prefs, {}, desktop.look);
+    LockController controller(desktop.forLock(store, user.prefs, look), delay);
     controller.setDebugOverlay(kLockDebug);
 
     UnixSignalWatcher terminator;
@@ -126,8 +135,9 @@ int preview(int& argc, char** argv, const QStringList& arguments, QTextStream& o
 
     Desktop desktop(session, Desktop::Use::Preview);
     const PasswordStore store;
-    const LockLook look(Prefs::shared(), overrides, desktop.look);
-    LockController controller(desktop.forLock(store, Prefs::shared(), look), std::nullopt);
+    UserPrefs user;
+    const LockLook look(user.prefs, overrides, desktop.look);
+    LockController controller(desktop.forLock(store, user.prefs, look), std::nullopt);
 
     const std::unique_ptr<WallpaperView> view(controller.lockView(screen));
     if (!view)
@@ -170,21 +180,26 @@ int agent(int& argc, char** argv, const QStringList& arguments) {
 
     Desktop desktop(session, Desktop::Use::Agent);
     const PasswordStore store;
-    const LockLook look(Prefs::shared(), {}, desktop.look);
+    UserPrefs user;
+    AwakeState awake;
+    const LockLook look(user.prefs, {}, desktop.look);
     AgentDesktop& extras = desktop.agent();
-    // Recordings suspend the hot keys of whichever agent runs.
-    auto registerHotKeys = [] {
-        if (Agent* running = Agent::current())
+    // Recordings suspend the agent's hot keys; the recorders are made before the agent.
+    QPointer<Agent> running;
+    auto registerHotKeys = [&running] {
+        if (running)
             running->registerHotKeys();
     };
-    ShortcutRecorderModel lockRecorder(Prefs::shared(), extras.sounds, registerHotKeys);
-    ShortcutRecorderModel awakeRecorder(Prefs::shared(), extras.sounds, registerHotKeys);
-    Agent agent({desktop.forLock(store, Prefs::shared(), look), Prefs::shared(),
-                 AwakeState::shared(), extras.sources, extras.alerts, extras.sounds,
+    RecordingGate recordings;
+    ShortcutRecorderModel lockRecorder(user.prefs, extras.sounds, recordings, registerHotKeys);
+    ShortcutRecorderModel awakeRecorder(user.prefs, extras.sounds, recordings, registerHotKeys);
+    Agent agent({desktop.forLock(store, user.prefs, look), user.prefs,
+                 awake, extras.sources, extras.alerts, extras.sounds,
                  extras.notifications, extras.links, extras.passwordEntry, extras.idle,
                  extras.pointer, extras.hotKeys, extras.loginItems, extras.mail, extras.trays,
                  QUrl(QStringLiteral(BRELWICK_WEBSITE)), QStringLiteral(BRELWICK_SUPPORT_EMAIL),
                  lockRecorder, awakeRecorder, extras.desktopShortcuts, extras.awakeTimer});
+    running = &agent;
     agent.controller().setDebugOverlay(kLockDebug);
     QObject::connect(&instance, &SingleInstance::openRequested, &agent, &Agent::openSettings);
     instance.listen();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "awake/SleepBlocker.h"
 #include "lock/ClearSecureField.h"
 #include "lock/ClockFormatter.h"
 #include "lock/FingerprintRequest.h"
@@ -8,7 +9,6 @@
 #include "lock/UnlockGate.h"
 #include "lock/WallpaperMaker.h"
 #include "platform/FrontmostApp.h"
-#include "power/SleepBlocker.h"
 
 #include <QAbstractButton>
 #include <QDateTime>

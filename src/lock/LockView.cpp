@@ -1,6 +1,6 @@
 #include "lock/LockView.h"
 
-#include "agent/EyeMark.h"
+#include "drawing/EyeMark.h"
 #include "lock/AvatarView.h"
 #include "lock/ClearSecureField.h"
 #include "lock/FingerprintPanel.h"

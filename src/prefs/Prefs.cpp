@@ -1,6 +1,5 @@
 #include "prefs/Prefs.h"
 
-#include "platform/Paths.h"
 #include "prefs/DefaultsStore.h"
 
 #include <algorithm>
@@ -51,12 +50,6 @@ Prefs::Prefs(DefaultsStore& store, QObject* parent) : QObject(parent), d_(store)
     fingerprintUnlock_ = storedBool(d_, kFingerprintUnlockKey, true);
     desktopLook_ = d_.boolForKey(kDesktopLookKey);
     notify_ = storedBool(d_, QStringLiteral("notify"), true);
-}
-
-Prefs& Prefs::shared() {
-    static DefaultsStore store(Paths::configDir());
-    static Prefs prefs(store);
-    return prefs;
 }
 
 std::optional<Shortcut> Prefs::readShortcut(const QString& key, Shortcut fallback) const {

@@ -32,8 +32,6 @@ class Prefs final : public QObject {
 public:
     /// Reads every key of store once, with the read rules of each setting.
     explicit Prefs(DefaultsStore& store, QObject* parent = nullptr);
-    /// The process-wide instance over the user's defaults.json, created on first use.
-    static Prefs& shared();
 
     int idleMinutes() const { return idleMinutes_; }
     int awakeMinutes() const { return awakeMinutes_; }

@@ -1,6 +1,6 @@
 #include "prefs/Shortcut.h"
 
-#include "prefs/KeyCodeMap.h"
+#include "platform/KeyCodeMap.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -144,11 +144,9 @@ std::optional<Shortcut> Shortcut::fromEvent(const QKeyEvent& event) {
     const Qt::KeyboardModifiers flags = event.modifiers();
     const quint32 mask = KeyCodeMap::modsFromQt(flags);
 
-    std::optional<quint32> code;
-    if (event.nativeVirtualKey() != 0)
-        code = KeyCodeMap::fromKeysym(event.nativeVirtualKey());
-    if (!code)
-        code = KeyCodeMap::fromQtKey(event.key(), flags & Qt::KeypadModifier);
+    // Qt names the key after the keysym it produced, so its key is all the event tells.
+    const std::optional<quint32> code =
+        KeyCodeMap::fromQtKey(event.key(), flags & Qt::KeypadModifier);
     if (!code)
         return std::nullopt;
 

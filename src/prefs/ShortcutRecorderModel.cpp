@@ -1,8 +1,9 @@
 #include "prefs/ShortcutRecorderModel.h"
 
+#include "platform/KeyCodeMap.h"
 #include "platform/Sounds.h"
-#include "prefs/KeyCodeMap.h"
 #include "prefs/Prefs.h"
+#include "prefs/RecordingGate.h"
 #include "prefs/Shortcut.h"
 
 #include <QCoreApplication>
@@ -51,10 +52,6 @@ bool isModifierKey(int key) {
     }
 }
 
-// Recordings open in any model; the shared flag stays set until the last one ends, so
-// that a second field recording does not bring the hot keys back under the first.
-int openRecordings = 0;
-
 } // namespace
 
 /// Sees every key event of the application before any window does.
@@ -98,15 +95,15 @@ private:
     ShortcutRecorderModel& model_;
 };
 
-ShortcutRecorderModel::ShortcutRecorderModel(Prefs& prefs, Sounds& sounds,
+ShortcutRecorderModel::ShortcutRecorderModel(Prefs& prefs, Sounds& sounds, RecordingGate& gate,
                                              std::function<void()> registerHotKeys, QObject* parent)
-    : QObject(parent), prefs_(prefs), sounds_(sounds),
+    : QObject(parent), prefs_(prefs), sounds_(sounds), gate_(gate),
       registerHotKeys_(std::move(registerHotKeys)) {}
 
 ShortcutRecorderModel::~ShortcutRecorderModel() {
     monitor_.reset();
     if (recording_)
-        --openRecordings;
+        gate_.close();
 }
 
 QString ShortcutRecorderModel::modifierSigns(Qt::KeyboardModifiers flags) {
@@ -117,7 +114,7 @@ void ShortcutRecorderModel::start(Deliver deliver) {
     stop();
     deliver_ = std::move(deliver);
     recording_ = true;
-    ++openRecordings;
+    gate_.open();
     Q_EMIT recordingChanged(true);
     prefs_.setRecording(true);
     if (registerHotKeys_)
@@ -132,10 +129,10 @@ void ShortcutRecorderModel::stop() {
     if (!recording_)
         return;
     recording_ = false;
-    --openRecordings;
+    gate_.close();
     deliver_ = {};
     Q_EMIT recordingChanged(false);
-    prefs_.setRecording(openRecordings > 0);
+    prefs_.setRecording(gate_.isOpen());
     if (registerHotKeys_)
         registerHotKeys_();
 }

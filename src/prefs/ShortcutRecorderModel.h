@@ -10,6 +10,7 @@
 namespace brelwick {
 
 class Prefs;
+class RecordingGate;
 class Sounds;
 
 /// Turns the next key press of the application into a shortcut. Each shortcut field has
@@ -19,10 +20,10 @@ class ShortcutRecorderModel final : public QObject {
 public:
     using Deliver = std::function<void(Shortcut)>;
 
-    /// registerHotKeys: makes the agent's hot keys follow Prefs::recording; may do nothing
-    /// when no agent runs.
-    ShortcutRecorderModel(Prefs& prefs, Sounds& sounds, std::function<void()> registerHotKeys,
-                          QObject* parent = nullptr);
+    /// gate: shared by every recorder of the process. registerHotKeys: makes the agent's
+    /// hot keys follow Prefs::recording; may do nothing when no agent runs.
+    ShortcutRecorderModel(Prefs& prefs, Sounds& sounds, RecordingGate& gate,
+                          std::function<void()> registerHotKeys, QObject* parent = nullptr);
     ~ShortcutRecorderModel() override;
 
     bool recording() const { return recording_; }
@@ -53,6 +54,7 @@ private:
 
     Prefs& prefs_;
     Sounds& sounds_;
+    RecordingGate& gate_;
     std::function<void()> registerHotKeys_;
     bool recording_ = false;
     QString live_;

@@ -1,6 +1,6 @@
 #include "settings/AwakePane.h"
 
-#include "agent/AwakeState.h"
+#include "awake/AwakeState.h"
 #include "platform/Clock.h"
 #include "prefs/Prefs.h"
 #include "prefs/ShortcutRecorderModel.h"

@@ -1,6 +1,6 @@
 #include "settings/GeneralPane.h"
 
-#include "agent/EyeMark.h"
+#include "drawing/EyeMark.h"
 #include "settings/LoginItem.h"
 #include "settings/PaneForm.h"
 #include "settings/PaneHeader.h"

@@ -1,6 +1,6 @@
 #include "settings/SymbolIcon.h"
 
-#include "agent/EyeMark.h"
+#include "drawing/EyeMark.h"
 
 #include <QGuiApplication>
 #include <QPainter>

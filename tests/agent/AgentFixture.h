@@ -9,10 +9,11 @@
 #include "FakeWorld.h"
 #include "TempDir.h"
 #include "agent/Agent.h"
-#include "agent/AwakeState.h"
 #include "agent/StatusIcon.h"
+#include "awake/AwakeState.h"
 #include "diag/Diag.h"
 #include "lock/ClearSecureField.h"
+#include "prefs/RecordingGate.h"
 #include "prefs/ShortcutRecorderModel.h"
 
 #include <QCoreApplication>
@@ -109,14 +110,17 @@ protected:
     FakeTrayHosts trays;
     FakeDesktopShortcuts desktopShortcuts;
     FakeWakeTimer awakeTimer;
-    ShortcutRecorderModel lockRecorder{prefs, sounds, registerThroughAgent};
-    ShortcutRecorderModel awakeRecorder{prefs, sounds, registerThroughAgent};
+    RecordingGate recordings;
+    ShortcutRecorderModel lockRecorder{prefs, sounds, recordings,
+                                       [this] { registerThroughAgent(); }};
+    ShortcutRecorderModel awakeRecorder{prefs, sounds, recordings,
+                                        [this] { registerThroughAgent(); }};
     std::unique_ptr<Agent> agent;
 
 private:
-    static void registerThroughAgent() {
-        if (Agent* running = Agent::current())
-            running->registerHotKeys();
+    void registerThroughAgent() {
+        if (agent)
+            agent->registerHotKeys();
     }
 };
 

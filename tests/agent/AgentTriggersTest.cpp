@@ -1,6 +1,6 @@
 #include "AgentFixture.h"
-#include "agent/LockTriggers.h"
 #include "settings/SettingsWindowController.h"
+#include "triggers/LockTriggers.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "agent/AgentTexts.h"
-#include "agent/AwakeState.h"
+#include "awake/AwakeState.h"
 
 #include <gtest/gtest.h>
 

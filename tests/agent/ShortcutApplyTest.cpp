@@ -1,8 +1,8 @@
 #include "AgentFixture.h"
-#include "agent/HotKeys.h"
 #include "settings/LockPane.h"
 #include "settings/SettingsWindowController.h"
 #include "settings/ShortcutField.h"
+#include "triggers/HotKeys.h"
 
 #include <QMainWindow>
 #include <QPushButton>

@@ -1,5 +1,5 @@
 // The icons drawn at build time, read back the way an icon theme reads them.
-#include "agent/EyeMark.h"
+#include "drawing/EyeMark.h"
 
 #include <QFile>
 #include <QImage>

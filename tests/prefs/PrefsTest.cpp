@@ -1,6 +1,5 @@
 #include "prefs/Prefs.h"
 
-#include "platform/Paths.h"
 #include "prefs/DefaultsStore.h"
 #include "support/TempDir.h"
 
@@ -213,15 +212,6 @@ TEST_F(PrefsTest, DamagedStoreGivesDefaultsAndIsKeptWhenASettingChanges) {
     p.setHotCorner(2);
     EXPECT_EQ(fileObject(), (QJsonObject{{"hotCorner", 2}}));
     EXPECT_EQ(QDir(folder()).entryList({"defaults.json.damaged-*"}, QDir::Files).size(), 1);
-}
-
-TEST_F(PrefsTest, SharedInstanceLivesInTheConfigFolder) {
-    Prefs& shared = Prefs::shared();
-    EXPECT_EQ(&shared, &Prefs::shared());
-    shared.setAwakeMinutes(45);
-    QFile f(Paths::configDir() + QStringLiteral("/defaults.json"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QJsonDocument::fromJson(f.readAll()).object().value("awakeMinutes"), QJsonValue(45));
 }
 
 } // namespace

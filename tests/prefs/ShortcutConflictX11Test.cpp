@@ -1,13 +1,13 @@
 #include "Eventually.h"
 #include "OtherXClient.h"
 #include "TempDir.h"
-#include "agent/HotKeys.h"
 #include "diag/Diag.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
 #include "prefs/ShortcutConflicts.h"
+#include "triggers/HotKeys.h"
 
 #include <QMainWindow>
 #include <QMessageBox>

@@ -3,9 +3,10 @@
 #include "FakeBiometrics.h"
 #include "FakeClock.h"
 #include "TempDir.h"
-#include "agent/AwakeState.h"
+#include "awake/AwakeState.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
+#include "prefs/RecordingGate.h"
 #include "prefs/ShortcutRecorderModel.h"
 #include "settings/AwakePane.h"
 #include "settings/LockPane.h"
@@ -103,8 +104,9 @@ protected:
     FakeClock clock;
     FakeBiometrics biometrics;
     FakeSounds sounds;
-    ShortcutRecorderModel lockRecorder{prefs, sounds, {}};
-    ShortcutRecorderModel awakeRecorder{prefs, sounds, {}};
+    RecordingGate recordings;
+    ShortcutRecorderModel lockRecorder{prefs, sounds, recordings, {}};
+    ShortcutRecorderModel awakeRecorder{prefs, sounds, recordings, {}};
     std::deque<DefaultsStore> rereads;
     QStringList calls;
     bool withAgent = true;

@@ -3,6 +3,7 @@
 #include "TempDir.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
+#include "prefs/RecordingGate.h"
 #include "prefs/ShortcutRecorderModel.h"
 
 #include <QAction>
@@ -26,7 +27,8 @@ TEST(RecorderX11, RealKeyPressesGoToTheRecorderOnly) {
     DefaultsStore store(dir.path());
     Prefs prefs(store);
     FakeSounds sounds;
-    ShortcutRecorderModel model(prefs, sounds, {});
+    RecordingGate recordings;
+    ShortcutRecorderModel model(prefs, sounds, recordings, {});
     QLineEdit window;
     int menuFired = 0;
     auto* item = new QAction(&window);

@@ -2,6 +2,7 @@
 #include "TempDir.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
+#include "prefs/RecordingGate.h"
 #include "prefs/ShortcutRecorderModel.h"
 #include "settings/KeyCaps.h"
 #include "settings/ShortcutField.h"
@@ -55,11 +56,12 @@ protected:
     FakeSounds sounds;
     int registrations = 0;
     QList<bool> recordingAtRegistration;
-    ShortcutRecorderModel model{prefs, sounds, [this] {
+    RecordingGate recordings;
+    ShortcutRecorderModel model{prefs, sounds, recordings, [this] {
                                     ++registrations;
                                     recordingAtRegistration << prefs.recording();
                                 }};
-    ShortcutRecorderModel otherModel{prefs, sounds, {}};
+    ShortcutRecorderModel otherModel{prefs, sounds, recordings, {}};
     QWidget window;
     QLineEdit* edit;
     ShortcutField* field;
@@ -146,6 +148,19 @@ TEST_F(Recorder, TheHotKeysStaySuspendedUntilTheLastRecordingEnds) {
     EXPECT_TRUE(model.recording());
     EXPECT_TRUE(prefs.recording());
     model.stop();
+    EXPECT_FALSE(prefs.recording());
+}
+
+// A field's model that goes while recording must not hold the hot keys off for good.
+TEST_F(Recorder, AModelThatGoesWhileRecordingClosesItsPartOfTheGate) {
+    {
+        ShortcutRecorderModel passing{prefs, sounds, recordings, {}};
+        passing.start({});
+        model.start({});
+    }
+    EXPECT_TRUE(recordings.isOpen());
+    model.stop();
+    EXPECT_FALSE(recordings.isOpen());
     EXPECT_FALSE(prefs.recording());
 }
 

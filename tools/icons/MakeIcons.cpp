@@ -5,7 +5,7 @@
 //   brelwick-icons OUTDIR APP_ID SIZE...
 
 #include "OutlineDevice.h"
-#include "agent/EyeMark.h"
+#include "drawing/EyeMark.h"
 
 #include <QDir>
 #include <QFileInfo>

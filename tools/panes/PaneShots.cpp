@@ -1,7 +1,7 @@
 // Draws each tab of the settings window into <folder>/settings-<tab>.png, headless, over
 // scratch settings, so the panes can be looked at without running the program.
 
-#include "agent/AwakeState.h"
+#include "awake/AwakeState.h"
 #include "lock/LockPreview.h"
 #include "platform/Biometrics.h"
 #include "platform/Clock.h"
@@ -9,6 +9,7 @@
 #include "platform/Sounds.h"
 #include "prefs/DefaultsStore.h"
 #include "prefs/Prefs.h"
+#include "prefs/RecordingGate.h"
 #include "prefs/ShortcutRecorderModel.h"
 #include "settings/SettingsWindowController.h"
 
@@ -80,8 +81,9 @@ int main(int argc, char** argv) {
     awake.setActive(true);
     EnrolledReader reader;
     Silence silence;
-    ShortcutRecorderModel lockRecorder(prefs, silence, {});
-    ShortcutRecorderModel awakeRecorder(prefs, silence, {});
+    RecordingGate recordings;
+    ShortcutRecorderModel lockRecorder(prefs, silence, recordings, {});
+    ShortcutRecorderModel awakeRecorder(prefs, silence, recordings, {});
 
     SettingsWindowController settings(
         PaneServices{prefs, awake, clock, reader, lockRecorder, awakeRecorder, {}});

@@ -1,7 +1,8 @@
 #include "platform/linux/LinuxDesktopShortcuts.h"
 
+#include "platform/KeyCodeMap.h"
 #include "platform/ModifierMask.h"
-#include "prefs/KeyCodeMap.h"
+#include "platform/linux/X11Keysyms.h"
 
 #include <QDir>
 #include <QKeySequence>
@@ -127,7 +128,7 @@ std::optional<DesktopShortcut> LinuxDesktopShortcuts::fromAccelerator(const QStr
     const quint32 keysym = rest == QLatin1String("Above_Tab")
                                ? quint32('`')
                                : quint32(XStringToKeysym(rest.toLatin1().constData()));
-    const std::optional<quint32> code = keysym ? KeyCodeMap::fromKeysym(keysym) : std::nullopt;
+    const std::optional<quint32> code = keysym ? X11Keysyms::fromKeysym(keysym) : std::nullopt;
     if (!code)
         return std::nullopt;
     return DesktopShortcut{*code, mods, action};

@@ -1,7 +1,7 @@
 #include "platform/linux/X11GlobalHotKeys.h"
 
 #include "platform/linux/X11Connection.h"
-#include "prefs/KeyCodeMap.h"
+#include "platform/linux/X11Keysyms.h"
 
 #include <QLoggingCategory>
 #include <cstdlib>
@@ -81,13 +81,13 @@ quint16 X11GlobalHotKeys::numLockMask() const {
 int X11GlobalHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 mods) {
     if (!connection_)
         return kNoSuchKey;
-    const quint32 keysym = KeyCodeMap::keysym(keyCode);
+    const quint32 keysym = X11Keysyms::keysym(keyCode);
     std::unique_ptr<xcb_keycode_t, FreeDeleter> keycodes(
         keysym ? xcb_key_symbols_get_keycode(symbols_, keysym) : nullptr);
     if (!keycodes || *keycodes == XCB_NO_SYMBOL)
         return kNoSuchKey;
     const quint8 keycode = *keycodes;
-    const quint16 base = KeyCodeMap::xModifiers(mods);
+    const quint16 base = X11Keysyms::xModifiers(mods);
     // X lets a client grab the same combination twice; a second owner here is a refusal.
     for (const Grab& g : std::as_const(grabs_))
         if (g.keycode == keycode && g.modifiers == base)
