@@ -99,6 +99,9 @@ inline const QString compositorGone =
     QStringLiteral("Wayland 컴포지터와의 연결이 끊김: 컴포지터에 기대던 기능을 멈춰요");
 inline const QString noIdleProtocol =
     QStringLiteral("컴포지터가 유휴 알림 프로토콜도 GNOME 유휴 감시도 제공하지 않음");
+inline const QString layerShellCorners = QStringLiteral("wlr-layer-shell 표면");
+inline const QString noLayerShell =
+    QStringLiteral("컴포지터가 레이어 셸(wlr-layer-shell)을 제공하지 않음");
 // The services a desktop may lack, as the log names them.
 inline const QString frontmostService = QStringLiteral("맨 앞 앱 확인");
 inline const QString inputGrabService = QStringLiteral("입력 잡기");

@@ -20,11 +20,13 @@
 #include "platform/linux/LinuxDesktopShortcuts.h"
 #include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/LinuxTrayHosts.h"
+#include "platform/linux/LayerShellPointer.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtInputGrab.h"
 #include "platform/linux/SysfsPowerSources.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/WaylandConnection.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FrontmostApp.h"
 #include "platform/linux/X11GlobalHotKeys.h"
@@ -115,11 +117,10 @@ Desktop::~Desktop() = default;
 void Desktop::buildAgentParts() {
     parts_ = std::make_unique<AgentParts>();
     parts_->idle = x11Or<IdleTime, X11IdleTime, NullIdleTime>(onX());
-    parts_->pointer = x11Or<Pointer, X11Pointer, NullPointer>(onX());
+    parts_->pointer = pointerFor();
     parts_->hotKeys = x11Or<GlobalHotKeys, X11GlobalHotKeys, NullGlobalHotKeys>(onX());
     if (!onX()) {
         unoffered(AppTexts::idleService);
-        unoffered(AppTexts::pointerService);
         unoffered(AppTexts::hotKeysService);
     }
     AgentParts& p = *parts_;
@@ -128,11 +129,37 @@ void Desktop::buildAgentParts() {
                                   p.mail, p.trays, p.desktopShortcuts, p.awakeTimer});
 }
 
+std::unique_ptr<Pointer> Desktop::pointerFor() {
+    // Under XWayland too the compositor's surfaces are better: X sees the pointer only over
+    // X windows.
+    WaylandConnection* wayland =
+        session_ == SessionKind::Wayland || session_ == SessionKind::XWayland
+            ? WaylandConnection::get()
+            : nullptr;
+    if (wayland && LayerShellPointer::offeredBy(*wayland)) {
+        if (!quiet_)
+            Diag::log(AppTexts::uses(AppTexts::pointerService, AppTexts::layerShellCorners));
+        return std::make_unique<LayerShellPointer>(*wayland);
+    }
+    if (onX())
+        return std::make_unique<X11Pointer>();
+    if (wayland)
+        unoffered(AppTexts::pointerService, AppTexts::noLayerShell);
+    else if (session_ == SessionKind::Wayland)
+        unoffered(AppTexts::pointerService, AppTexts::noCompositor);
+    else
+        unoffered(AppTexts::pointerService);
+    return std::make_unique<NullPointer>();
+}
+
 void Desktop::unoffered(const QString& service) const {
-    if (quiet_)
-        return;
     const bool desktop = session_ != SessionKind::Headless && session_ != SessionKind::None;
-    Diag::log(AppTexts::unoffered(service, desktop ? AppTexts::noXServer : AppTexts::noDesktop));
+    unoffered(service, desktop ? AppTexts::noXServer : AppTexts::noDesktop);
+}
+
+void Desktop::unoffered(const QString& service, const QString& why) const {
+    if (!quiet_)
+        Diag::log(AppTexts::unoffered(service, why));
 }
 
 LockServices Desktop::forLock(const PasswordStore& passwords, const Prefs& prefs,

@@ -74,7 +74,9 @@ private:
     struct AgentParts;
 
     void buildAgentParts();
+    std::unique_ptr<Pointer> pointerFor();
     void unoffered(const QString& service) const;
+    void unoffered(const QString& service, const QString& why) const;
     bool onX() const { return x_ != nullptr; }
 
     SessionKind session_;

@@ -13,6 +13,10 @@ struct wl_registry;
 struct wl_seat;
 class QSocketNotifier;
 
+// The signals carry proxies of types libwayland keeps opaque.
+Q_DECLARE_OPAQUE_POINTER(wl_output*)
+Q_DECLARE_OPAQUE_POINTER(wl_seat*)
+
 namespace brelwick {
 
 /// A Wayland connection of our own, beside Qt's (Qt may not even run on Wayland: under
