@@ -21,6 +21,7 @@
 #include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/LinuxTrayHosts.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/MutterIdleTime.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtInputGrab.h"
 #include "platform/linux/SysfsPowerSources.h"
@@ -31,6 +32,8 @@
 #include "platform/linux/X11IdleTime.h"
 #include "platform/linux/X11ObscuredWindows.h"
 #include "platform/linux/X11Pointer.h"
+#include "platform/linux/WaylandConnection.h"
+#include "platform/linux/WaylandIdleTime.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/linux/XdgEmail.h"
 #include "settings/PasswordEntryDialog.h"
@@ -114,11 +117,10 @@ Desktop::~Desktop() = default;
 
 void Desktop::buildAgentParts() {
     parts_ = std::make_unique<AgentParts>();
-    parts_->idle = x11Or<IdleTime, X11IdleTime, NullIdleTime>(onX());
+    parts_->idle = chooseIdleTime();
     parts_->pointer = x11Or<Pointer, X11Pointer, NullPointer>(onX());
     parts_->hotKeys = x11Or<GlobalHotKeys, X11GlobalHotKeys, NullGlobalHotKeys>(onX());
     if (!onX()) {
-        unoffered(AppTexts::idleService);
         unoffered(AppTexts::pointerService);
         unoffered(AppTexts::hotKeysService);
     }
@@ -133,6 +135,48 @@ void Desktop::unoffered(const QString& service) const {
         return;
     const bool desktop = session_ != SessionKind::Headless && session_ != SessionKind::None;
     Diag::log(AppTexts::unoffered(service, desktop ? AppTexts::noXServer : AppTexts::noDesktop));
+}
+
+bool Desktop::onWayland() const {
+    return session_ == SessionKind::Wayland || session_ == SessionKind::XWayland;
+}
+
+WaylandConnection* Desktop::wayland() {
+    if (waylandAsked_ || !onWayland())
+        return wayland_;
+    waylandAsked_ = true;
+    wayland_ = WaylandConnection::get();
+    if (wayland_ && !quiet_)
+        QObject::connect(wayland_, &WaylandConnection::lost, wayland_,
+                         [] { Diag::log(AppTexts::compositorGone); });
+    return wayland_;
+}
+
+std::unique_ptr<IdleTime> Desktop::chooseIdleTime() {
+    // The X server's count under a compositor misses the input its own clients get.
+    if (!onWayland()) {
+        if (onX())
+            return std::make_unique<X11IdleTime>();
+        unoffered(AppTexts::idleService);
+        return std::make_unique<NullIdleTime>();
+    }
+    const auto uses = [this](const QString& backend) {
+        if (!quiet_)
+            Diag::log(AppTexts::uses(AppTexts::idleService, backend));
+    };
+    if (auto idle = WaylandIdleTime::offered(wayland())) {
+        uses(idle->protocolName());
+        return idle;
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (MutterIdleTime::offered(bus)) {
+        uses(MutterIdleTime::service);
+        return std::make_unique<MutterIdleTime>(bus);
+    }
+    if (!quiet_)
+        Diag::log(AppTexts::unoffered(AppTexts::idleService, wayland_ ? AppTexts::noIdleProtocol
+                                                                      : AppTexts::noCompositor));
+    return std::make_unique<NullIdleTime>();
 }
 
 LockServices Desktop::forLock(const PasswordStore& passwords, const Prefs& prefs,
