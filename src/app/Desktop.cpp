@@ -22,6 +22,7 @@
 #include "platform/linux/LinuxTrayHosts.h"
 #include "platform/linux/LayerShellPointer.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/MutterIdleTime.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtInputGrab.h"
 #include "platform/linux/SysfsPowerSources.h"
@@ -33,6 +34,8 @@
 #include "platform/linux/X11IdleTime.h"
 #include "platform/linux/X11ObscuredWindows.h"
 #include "platform/linux/X11Pointer.h"
+#include "platform/linux/WaylandConnection.h"
+#include "platform/linux/WaylandIdleTime.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/linux/XdgEmail.h"
 #include "settings/PasswordEntryDialog.h"
@@ -116,11 +119,10 @@ Desktop::~Desktop() = default;
 
 void Desktop::buildAgentParts() {
     parts_ = std::make_unique<AgentParts>();
-    parts_->idle = x11Or<IdleTime, X11IdleTime, NullIdleTime>(onX());
+    parts_->idle = chooseIdleTime();
     parts_->pointer = pointerFor();
     parts_->hotKeys = x11Or<GlobalHotKeys, X11GlobalHotKeys, NullGlobalHotKeys>(onX());
     if (!onX()) {
-        unoffered(AppTexts::idleService);
         unoffered(AppTexts::hotKeysService);
     }
     AgentParts& p = *parts_;
@@ -132,10 +134,7 @@ void Desktop::buildAgentParts() {
 std::unique_ptr<Pointer> Desktop::pointerFor() {
     // Under XWayland too the compositor's surfaces are better: X sees the pointer only over
     // X windows.
-    WaylandConnection* wayland =
-        session_ == SessionKind::Wayland || session_ == SessionKind::XWayland
-            ? WaylandConnection::get()
-            : nullptr;
+    WaylandConnection* wayland = this->wayland();
     if (wayland && LayerShellPointer::offeredBy(*wayland)) {
         if (!quiet_)
             Diag::log(AppTexts::uses(AppTexts::pointerService, AppTexts::layerShellCorners));
@@ -160,6 +159,48 @@ void Desktop::unoffered(const QString& service) const {
 void Desktop::unoffered(const QString& service, const QString& why) const {
     if (!quiet_)
         Diag::log(AppTexts::unoffered(service, why));
+}
+
+bool Desktop::onWayland() const {
+    return session_ == SessionKind::Wayland || session_ == SessionKind::XWayland;
+}
+
+WaylandConnection* Desktop::wayland() {
+    if (waylandAsked_ || !onWayland())
+        return wayland_;
+    waylandAsked_ = true;
+    wayland_ = WaylandConnection::get();
+    if (wayland_ && !quiet_)
+        QObject::connect(wayland_, &WaylandConnection::lost, wayland_,
+                         [] { Diag::log(AppTexts::compositorGone); });
+    return wayland_;
+}
+
+std::unique_ptr<IdleTime> Desktop::chooseIdleTime() {
+    // The X server's count under a compositor misses the input its own clients get.
+    if (!onWayland()) {
+        if (onX())
+            return std::make_unique<X11IdleTime>();
+        unoffered(AppTexts::idleService);
+        return std::make_unique<NullIdleTime>();
+    }
+    const auto uses = [this](const QString& backend) {
+        if (!quiet_)
+            Diag::log(AppTexts::uses(AppTexts::idleService, backend));
+    };
+    if (auto idle = WaylandIdleTime::offered(wayland())) {
+        uses(idle->protocolName());
+        return idle;
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (MutterIdleTime::offered(bus)) {
+        uses(MutterIdleTime::service);
+        return std::make_unique<MutterIdleTime>(bus);
+    }
+    if (!quiet_)
+        Diag::log(AppTexts::unoffered(AppTexts::idleService, wayland_ ? AppTexts::noIdleProtocol
+                                                                      : AppTexts::noCompositor));
+    return std::make_unique<NullIdleTime>();
 }
 
 LockServices Desktop::forLock(const PasswordStore& passwords, const Prefs& prefs,

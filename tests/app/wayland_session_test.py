@@ -17,9 +17,10 @@ BIN = os.environ["BRELWICK_BIN"]
 LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
 CONTROL, OPTION = 0x1000, 0x800
 KEY_L = 37
-UNOFFERED = ["맨 앞 앱 확인", "입력 잡기", "잠금 창 가림 감시", "유휴 시간", "전역 단축키"]
-# The compositor's layer shell shows the pointer over the corners, X or not.
+UNOFFERED = ["맨 앞 앱 확인", "입력 잡기", "잠금 창 가림 감시", "전역 단축키"]
+# The compositor's own protocols, X or not.
 CORNER = "사용: 핫 코너의 포인터 위치 (wlr-layer-shell 표면)"
+IDLE = "사용: 유휴 시간 (org_kde_kwin_idle)"
 
 
 def log_lines():
@@ -92,6 +93,7 @@ class WaylandSession(unittest.TestCase):
         self.assertEqual(len([l for l in lines if l.startswith("쓸 수 없음")]),
                          len(UNOFFERED), lines)
         self.assertEqual(lines.count(CORNER), 1, lines)
+        self.assertEqual(lines.count(IDLE), 1, lines)
         self.assertFalse([l for l in lines if l.startswith("단축키 등록 실패")], lines)
         self.stop(agent)
 
