@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""The hot corner on a Wayland compositor with the layer shell (headless sway): the agent
-keeps a small surface of its own in the chosen corner of each output, and the pointer
+"""The hot corner on Wayland compositors with the layer shell (headless sway and KWin): the
+agent keeps a small surface of its own in the chosen corner of each output, and the pointer
 resting there locks while passing through or resting elsewhere does not. The pointer is a
-virtual device of the test's, moved as a mouse moves it."""
+device of the test's, moved as a mouse moves it."""
 
 import os
 import subprocess
@@ -10,6 +10,7 @@ import time
 import unittest
 
 from harness import PrivateBus, wait_until, write_password_record, write_settings
+from headless_kwin import HeadlessKwin
 from headless_sway import HeadlessSway
 from virtual_pointer import VirtualPointer
 
@@ -18,6 +19,7 @@ LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
 USES = "사용: 핫 코너의 포인터 위치 (wlr-layer-shell 표면)"
 REASON = "잠금 원인: 핫 코너"
 TOP_RIGHT = 2
+WIDTH, HEIGHT = 1280, 800
 
 
 def log_lines():
@@ -28,18 +30,18 @@ def log_lines():
         return []
 
 
-class WaylandHotCorner(unittest.TestCase):
+class HotCornerCases:
+    """The cases, for a compositor that a subclass starts with outputs side by side."""
+
+    def start_compositor(self, outputs):
+        raise NotImplementedError
+
     def setUp(self):
         if os.path.exists(LOG):
             os.remove(LOG)
         self.agent = None
-        self.sway = HeadlessSway()
-        self.addCleanup(self.sway.close)
         self.bus = PrivateBus()
         self.addCleanup(self.bus.close)
-        # The seat has a pointer only while a pointing device is there.
-        self.pointer = VirtualPointer(self.sway.display)
-        self.addCleanup(self.pointer.close)
         write_password_record()
         write_settings({"hotCorner": TOP_RIGHT, "idleMinutes": 0})
 
@@ -49,8 +51,13 @@ class WaylandHotCorner(unittest.TestCase):
         if self.agent:
             self.agent.wait()
 
+    def connect_pointer(self):
+        # The seat has a pointer only while a pointing device is there.
+        self.pointer = VirtualPointer(self.display)
+        self.addCleanup(self.pointer.close)
+
     def start_agent(self):
-        env = self.bus.environ(XDG_SESSION_TYPE="wayland", WAYLAND_DISPLAY=self.sway.display,
+        env = self.bus.environ(XDG_SESSION_TYPE="wayland", WAYLAND_DISPLAY=self.display,
                                QT_LOGGING_RULES="brelwick.*.info=false")
         for name in ("QT_QPA_PLATFORM", "DISPLAY"):
             env.pop(name, None)
@@ -62,38 +69,66 @@ class WaylandHotCorner(unittest.TestCase):
         # The corner's surface follows the first check, a quarter second after the start.
         time.sleep(1.0)
 
-    def layout(self):
-        rects = [o["rect"] for o in self.sway.msg("-t", "get_outputs") if o["active"]]
-        return (max(r["x"] + r["width"] for r in rects), max(r["y"] + r["height"] for r in rects),
-                rects)
-
     def move(self, x, y):
-        width, height, _ = self.layout()
-        self.pointer.move_to(x, y, width, height)
+        self.pointer.move_to(x, y, WIDTH * self.outputs, HEIGHT)
 
     def test_resting_in_the_corner_locks_passing_through_or_elsewhere_does_not(self):
+        self.start_compositor(1)
+        self.connect_pointer()
         self.start_agent()
         self.move(640, 400)
-        self.move(1279, 0)
+        self.move(WIDTH - 1, 0)
         time.sleep(0.1)
-        self.move(1100, 3)  # along the top edge, out of the corner
+        self.move(WIDTH - 180, 3)  # along the top edge, out of the corner
         time.sleep(0.3)
-        self.move(1279, 200)  # along the right edge
+        self.move(WIDTH - 1, 200)  # along the right edge
         time.sleep(1.2)
         self.assertNotIn(REASON, log_lines())
-        self.move(1279, 0)
+        self.move(WIDTH - 1, 0)
         self.assertTrue(wait_until(lambda: REASON in log_lines(), 5), log_lines())
         self.assertIsNone(self.agent.poll(), "the agent ended")
 
+
+class Sway(HotCornerCases, unittest.TestCase):
+    def start_compositor(self, outputs):
+        self.sway = HeadlessSway(f"{WIDTH}x{HEIGHT}")
+        self.addCleanup(self.sway.close)
+        self.display = self.sway.display
+        self.outputs = 1
+        for _ in range(outputs - 1):
+            self.add_output()
+
+    def add_output(self):
+        self.sway.msg("create_output")  # to the right of the others
+        self.outputs += 1
+        self.assertTrue(wait_until(lambda: len(self.sway.msg("-t", "get_outputs")) ==
+                                   self.outputs, 5))
+
     def test_an_output_added_while_running_gets_its_own_corner(self):
+        self.start_compositor(1)
+        self.connect_pointer()
         self.start_agent()
-        self.sway.msg("create_output")
-        self.assertTrue(wait_until(lambda: len(self.layout()[2]) == 2, 5))
+        self.add_output()
         time.sleep(1.0)
-        width, _, rects = self.layout()
-        second = max(rects, key=lambda r: r["x"])
         self.move(640, 400)
-        self.move(second["x"] + second["width"] - 1, second["y"])
+        self.move(2 * WIDTH - 1, 0)
+        self.assertTrue(wait_until(lambda: REASON in log_lines(), 5), log_lines())
+
+
+class Kwin(HotCornerCases, unittest.TestCase):
+    def start_compositor(self, outputs):
+        # KWin adds no output once running: the second is there from the start.
+        self.kwin = HeadlessKwin(outputs, (WIDTH, HEIGHT))
+        self.addCleanup(self.kwin.close)
+        self.display = self.kwin.display
+        self.outputs = outputs
+
+    def test_each_output_has_its_own_corner(self):
+        self.start_compositor(2)
+        self.connect_pointer()
+        self.start_agent()
+        self.move(640, 400)
+        self.move(2 * WIDTH - 1, 0)
         self.assertTrue(wait_until(lambda: REASON in log_lines(), 5), log_lines())
 
 

@@ -1,7 +1,7 @@
-"""A pointer device of the test's own on a wlroots compositor (sway): made through the
-compositor's virtual-pointer protocol, spoken here directly on the Wayland socket, so that
-the seat has a pointer and moves of it are device motion, as a mouse's are. The device
-lives as long as the connection."""
+"""A pointer device of the test's own on a Wayland compositor, spoken here directly on its
+socket: wlroots' virtual pointer (sway), else KWin's fake input (KWin started so that it
+lets any client use it). The seat then has a pointer, and moves of it are device motion, as
+a mouse's are. The device lives as long as the connection."""
 
 import os
 import socket
@@ -16,6 +16,8 @@ REGISTRY_BIND = 0
 MANAGER_CREATE_VIRTUAL_POINTER = 0
 POINTER_MOTION_ABSOLUTE, POINTER_FRAME = 1, 4
 MANAGER = "zwlr_virtual_pointer_manager_v1"
+FAKE_INPUT = "org_kde_kwin_fake_input"
+FAKE_AUTHENTICATE, FAKE_POINTER_MOTION_ABSOLUTE = 0, 9
 
 
 def _string(text):
@@ -34,9 +36,20 @@ class VirtualPointer:
         self.globals = {}
         self._send(DISPLAY_ID, DISPLAY_GET_REGISTRY, struct.pack("=I", self._new_id()))
         self.roundtrip()
+        self.fake = None
         if MANAGER not in self.globals:
-            self.close()
-            raise RuntimeError("the compositor offers no virtual pointers")
+            if FAKE_INPUT not in self.globals:
+                self.close()
+                raise RuntimeError("the compositor offers no virtual pointers")
+            # Absolute motion came with version 3.
+            name, version = self.globals[FAKE_INPUT]
+            self.fake = self._new_id()
+            self._send(REGISTRY_ID, REGISTRY_BIND, struct.pack("=I", name) +
+                       _string(FAKE_INPUT) + struct.pack("=II", min(version, 4), self.fake))
+            self._send(self.fake, FAKE_AUTHENTICATE, _string("brelwick tests") +
+                       _string("moves the pointer"))
+            self.roundtrip()
+            return
         name, _ = self.globals[MANAGER]
         manager = self._new_id()
         self._send(REGISTRY_ID, REGISTRY_BIND,
@@ -84,6 +97,12 @@ class VirtualPointer:
 
     def move_to(self, x, y, width, height):
         """Puts the pointer at x, y of a layout width by height, as one motion."""
+        if self.fake:
+            # Layout coordinates as they are, in 24.8 fixed point.
+            self._send(self.fake, FAKE_POINTER_MOTION_ABSOLUTE, struct.pack("=ii", x * 256,
+                                                                            y * 256))
+            self.roundtrip()
+            return
         stamp = int((time.monotonic() - self.clock) * 1000) & 0xffffffff
         self._send(self.pointer, POINTER_MOTION_ABSOLUTE,
                    struct.pack("=IIIII", stamp, x, y, width, height))
