@@ -2,7 +2,8 @@
 """The hot corner on Wayland compositors with the layer shell (headless sway and KWin): the
 agent keeps a small surface of its own in the chosen corner of each output, and the pointer
 resting there locks while passing through or resting elsewhere does not. The pointer is a
-device of the test's, moved as a mouse moves it."""
+device of the test's, moved as a mouse moves it. GNOME's compositor has no layer shell: the
+log says the corner is off there, and why."""
 
 import os
 import subprocess
@@ -11,6 +12,7 @@ import unittest
 
 from harness import PrivateBus, wait_until, write_password_record, write_settings
 from headless_kwin import HeadlessKwin
+from headless_mutter import HeadlessMutter
 from headless_sway import HeadlessSway
 from virtual_pointer import VirtualPointer
 
@@ -130,6 +132,34 @@ class Kwin(HotCornerCases, unittest.TestCase):
         self.move(640, 400)
         self.move(2 * WIDTH - 1, 0)
         self.assertTrue(wait_until(lambda: REASON in log_lines(), 5), log_lines())
+
+
+class Gnome(unittest.TestCase):
+    def test_without_the_layer_shell_the_corner_is_off_and_said_once(self):
+        if os.path.exists(LOG):
+            os.remove(LOG)
+        mutter = HeadlessMutter((WIDTH, HEIGHT))
+        self.addCleanup(mutter.close)
+        bus = PrivateBus()
+        self.addCleanup(bus.close)
+        write_password_record()
+        write_settings({"hotCorner": TOP_RIGHT, "idleMinutes": 0})
+        env = bus.environ(XDG_SESSION_TYPE="wayland", WAYLAND_DISPLAY=mutter.display,
+                          QT_LOGGING_RULES="brelwick.*.info=false")
+        for name in ("QT_QPA_PLATFORM", "DISPLAY"):
+            env.pop(name, None)
+        agent = subprocess.Popen([BIN, "agent", "--login-item"], env=env,
+                                 stdout=subprocess.DEVNULL)
+        self.addCleanup(agent.wait)
+        self.addCleanup(agent.kill)
+        self.assertTrue(wait_until(lambda: any(l.startswith("시작") for l in log_lines())),
+                        log_lines())
+        time.sleep(1.0)  # past the first checks
+        self.assertIsNone(agent.poll(), "the agent ended")
+        lines = log_lines()
+        self.assertEqual([l for l in lines if "핫 코너의 포인터 위치" in l],
+                         ["쓸 수 없음: 핫 코너의 포인터 위치 "
+                          "(컴포지터가 레이어 셸(wlr-layer-shell)을 제공하지 않음)"], lines)
 
 
 if __name__ == "__main__":

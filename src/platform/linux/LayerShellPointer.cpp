@@ -155,10 +155,9 @@ struct LayerShellPointer::Listeners {
     static void axisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
     static void axisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
     // Events past the seat's version (5) are never sent.
-    static constexpr wl_pointer_listener pointer{&enter,      &leave,    &motion,
-                                                 &button,     &axis,     &frame,
-                                                 &axisSource, &axisStop, &axisDiscrete,
-                                                 nullptr};
+    static constexpr wl_pointer_listener pointer{&enter,        &leave, &motion,     &button,
+                                                 &axis,         &frame, &axisSource, &axisStop,
+                                                 &axisDiscrete, nullptr};
 };
 
 bool LayerShellPointer::offeredBy(const WaylandConnection& connection) {
@@ -184,8 +183,7 @@ LayerShellPointer::LayerShellPointer(WaylandConnection& connection, QObject* par
     for (const WaylandConnection::Seat& s : connection.seats())
         followSeat(s.seat, s.capabilities);
     connect(&connection, &WaylandConnection::outputAdded, this, &LayerShellPointer::addOutput);
-    connect(&connection, &WaylandConnection::outputRemoved, this,
-            &LayerShellPointer::removeOutput);
+    connect(&connection, &WaylandConnection::outputRemoved, this, &LayerShellPointer::removeOutput);
     connect(&connection, &WaylandConnection::seatCapabilitiesChanged, this,
             &LayerShellPointer::followSeat);
     connect(&connection, &WaylandConnection::globalRemoved, this,
@@ -331,8 +329,7 @@ void LayerShellPointer::followSeat(wl_seat* seat, uint32_t capabilities) {
         wl_pointer* pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(pointer, &Listeners::pointer, this);
         pointers_.push_back({seat, pointer});
-    }
-    else if (!has && it != pointers_.end()) {
+    } else if (!has && it != pointers_.end()) {
         if (wl_pointer_get_version(it->pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
             wl_pointer_release(it->pointer);
         else
@@ -377,23 +374,20 @@ void LayerShellPointer::showCorner(Output& output, const QRect& area) {
     if (fromLeft <= fromRight) {
         anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
         margins[3] = fromLeft;
-    }
-    else {
+    } else {
         anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT;
         margins[1] = fromRight;
     }
     if (fromTop <= fromBottom) {
         anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP;
         margins[0] = fromTop;
-    }
-    else {
+    } else {
         anchor |= ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM;
         margins[2] = fromBottom;
     }
     zwlr_layer_surface_v1_set_size(corner->layer, uint32_t(area.width()), uint32_t(area.height()));
     zwlr_layer_surface_v1_set_anchor(corner->layer, anchor);
-    zwlr_layer_surface_v1_set_margin(corner->layer, margins[0], margins[1], margins[2],
-                                     margins[3]);
+    zwlr_layer_surface_v1_set_margin(corner->layer, margins[0], margins[1], margins[2], margins[3]);
     // The screen's very corner, whatever panels keep space for themselves there.
     zwlr_layer_surface_v1_set_exclusive_zone(corner->layer, -1);
     zwlr_layer_surface_v1_set_keyboard_interactivity(
