@@ -90,6 +90,18 @@ inline const QString noDesktop = QStringLiteral("데스크톱 없음");
 inline QString unoffered(const QString& service, const QString& why) {
     return QStringLiteral("쓸 수 없음: %1 (%2)").arg(service, why);
 }
+// Which backend a service found, where the desktop offers more than one.
+inline QString uses(const QString& service, const QString& backend) {
+    return QStringLiteral("사용: %1 (%2)").arg(service, backend);
+}
+inline const QString noCompositor = QStringLiteral("Wayland 컴포지터에 연결할 수 없음");
+inline const QString compositorGone =
+    QStringLiteral("Wayland 컴포지터와의 연결이 끊김: 컴포지터에 기대던 기능을 멈춰요");
+inline const QString noIdleProtocol =
+    QStringLiteral("컴포지터가 유휴 알림 프로토콜도 GNOME 유휴 감시도 제공하지 않음");
+inline const QString layerShellCorners = QStringLiteral("wlr-layer-shell 표면");
+inline const QString noLayerShell =
+    QStringLiteral("컴포지터가 레이어 셸(wlr-layer-shell)을 제공하지 않음");
 // The services a desktop may lack, as the log names them.
 inline const QString frontmostService = QStringLiteral("맨 앞 앱 확인");
 inline const QString inputGrabService = QStringLiteral("입력 잡기");

@@ -15,16 +15,20 @@
 #include "platform/linux/DBusNotifications.h"
 #include "platform/linux/DesktopWebLinks.h"
 #include "platform/linux/FprintdBiometrics.h"
+#include "platform/linux/LayerShellPointer.h"
 #include "platform/linux/LinuxAccounts.h"
 #include "platform/linux/LinuxApplicationServices.h"
 #include "platform/linux/LinuxDesktopShortcuts.h"
 #include "platform/linux/LinuxPowerAssertions.h"
 #include "platform/linux/LinuxTrayHosts.h"
 #include "platform/linux/LinuxWorkspace.h"
+#include "platform/linux/MutterIdleTime.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtInputGrab.h"
 #include "platform/linux/SysfsPowerSources.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/WaylandConnection.h"
+#include "platform/linux/WaylandIdleTime.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FrontmostApp.h"
 #include "platform/linux/X11GlobalHotKeys.h"
@@ -114,12 +118,10 @@ Desktop::~Desktop() = default;
 
 void Desktop::buildAgentParts() {
     parts_ = std::make_unique<AgentParts>();
-    parts_->idle = x11Or<IdleTime, X11IdleTime, NullIdleTime>(onX());
-    parts_->pointer = x11Or<Pointer, X11Pointer, NullPointer>(onX());
+    parts_->idle = chooseIdleTime();
+    parts_->pointer = pointerFor();
     parts_->hotKeys = x11Or<GlobalHotKeys, X11GlobalHotKeys, NullGlobalHotKeys>(onX());
     if (!onX()) {
-        unoffered(AppTexts::idleService);
-        unoffered(AppTexts::pointerService);
         unoffered(AppTexts::hotKeysService);
     }
     AgentParts& p = *parts_;
@@ -128,11 +130,76 @@ void Desktop::buildAgentParts() {
                                   p.mail, p.trays, p.desktopShortcuts, p.awakeTimer});
 }
 
+std::unique_ptr<Pointer> Desktop::pointerFor() {
+    // Under XWayland too the compositor's surfaces are better: X sees the pointer only over
+    // X windows.
+    WaylandConnection* wayland = this->wayland();
+    if (wayland && LayerShellPointer::offeredBy(*wayland)) {
+        if (!quiet_)
+            Diag::log(AppTexts::uses(AppTexts::pointerService, AppTexts::layerShellCorners));
+        return std::make_unique<LayerShellPointer>(*wayland);
+    }
+    if (onX())
+        return std::make_unique<X11Pointer>();
+    if (wayland)
+        unoffered(AppTexts::pointerService, AppTexts::noLayerShell);
+    else if (session_ == SessionKind::Wayland)
+        unoffered(AppTexts::pointerService, AppTexts::noCompositor);
+    else
+        unoffered(AppTexts::pointerService);
+    return std::make_unique<NullPointer>();
+}
+
 void Desktop::unoffered(const QString& service) const {
-    if (quiet_)
-        return;
     const bool desktop = session_ != SessionKind::Headless && session_ != SessionKind::None;
-    Diag::log(AppTexts::unoffered(service, desktop ? AppTexts::noXServer : AppTexts::noDesktop));
+    unoffered(service, desktop ? AppTexts::noXServer : AppTexts::noDesktop);
+}
+
+void Desktop::unoffered(const QString& service, const QString& why) const {
+    if (!quiet_)
+        Diag::log(AppTexts::unoffered(service, why));
+}
+
+bool Desktop::onWayland() const {
+    return session_ == SessionKind::Wayland || session_ == SessionKind::XWayland;
+}
+
+WaylandConnection* Desktop::wayland() {
+    if (waylandAsked_ || !onWayland())
+        return wayland_;
+    waylandAsked_ = true;
+    wayland_ = WaylandConnection::get();
+    if (wayland_ && !quiet_)
+        QObject::connect(wayland_, &WaylandConnection::lost, wayland_,
+                         [] { Diag::log(AppTexts::compositorGone); });
+    return wayland_;
+}
+
+std::unique_ptr<IdleTime> Desktop::chooseIdleTime() {
+    // The X server's count under a compositor misses the input its own clients get.
+    if (!onWayland()) {
+        if (onX())
+            return std::make_unique<X11IdleTime>();
+        unoffered(AppTexts::idleService);
+        return std::make_unique<NullIdleTime>();
+    }
+    const auto uses = [this](const QString& backend) {
+        if (!quiet_)
+            Diag::log(AppTexts::uses(AppTexts::idleService, backend));
+    };
+    if (auto idle = WaylandIdleTime::offered(wayland())) {
+        uses(idle->protocolName());
+        return idle;
+    }
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (MutterIdleTime::offered(bus)) {
+        uses(MutterIdleTime::service);
+        return std::make_unique<MutterIdleTime>(bus);
+    }
+    if (!quiet_)
+        Diag::log(AppTexts::unoffered(AppTexts::idleService, wayland_ ? AppTexts::noIdleProtocol
+                                                                      : AppTexts::noCompositor));
+    return std::make_unique<NullIdleTime>();
 }
 
 LockServices Desktop::forLock(const PasswordStore& passwords, const Prefs& prefs,

@@ -27,6 +27,7 @@ class PowerSources;
 class Sounds;
 class TrayHosts;
 class WakeTimer;
+class WaylandConnection;
 class WebLinks;
 class X11Connection;
 
@@ -74,12 +75,21 @@ private:
     struct AgentParts;
 
     void buildAgentParts();
+    std::unique_ptr<Pointer> pointerFor();
+    std::unique_ptr<IdleTime> chooseIdleTime();
     void unoffered(const QString& service) const;
+    void unoffered(const QString& service, const QString& why) const;
     bool onX() const { return x_ != nullptr; }
+    bool onWayland() const;
+    /// Our own connection to the session's compositor, made on first use; null outside
+    /// Wayland or when the compositor does not answer. Its loss is logged once.
+    WaylandConnection* wayland();
 
     SessionKind session_;
     bool quiet_;
     X11Connection* x_ = nullptr;
+    WaylandConnection* wayland_ = nullptr;
+    bool waylandAsked_ = false;
     std::unique_ptr<ApplicationServices> app_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<FrontmostApp> frontmost_;

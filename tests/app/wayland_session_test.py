@@ -17,8 +17,10 @@ BIN = os.environ["BRELWICK_BIN"]
 LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
 CONTROL, OPTION = 0x1000, 0x800
 KEY_L = 37
-UNOFFERED = ["맨 앞 앱 확인", "입력 잡기", "잠금 창 가림 감시", "유휴 시간",
-             "핫 코너의 포인터 위치", "전역 단축키"]
+UNOFFERED = ["맨 앞 앱 확인", "입력 잡기", "잠금 창 가림 감시", "전역 단축키"]
+# The compositor's own protocols, X or not.
+CORNER = "사용: 핫 코너의 포인터 위치 (wlr-layer-shell 표면)"
+IDLE = "사용: 유휴 시간 (org_kde_kwin_idle)"
 
 
 def log_lines():
@@ -90,6 +92,8 @@ class WaylandSession(unittest.TestCase):
             self.assertEqual(lines.count(f"쓸 수 없음: {service} (X 서버 없음)"), 1, lines)
         self.assertEqual(len([l for l in lines if l.startswith("쓸 수 없음")]),
                          len(UNOFFERED), lines)
+        self.assertEqual(lines.count(CORNER), 1, lines)
+        self.assertEqual(lines.count(IDLE), 1, lines)
         self.assertFalse([l for l in lines if l.startswith("단축키 등록 실패")], lines)
         self.stop(agent)
 
@@ -102,6 +106,7 @@ class WaylandSession(unittest.TestCase):
         lines = log_lines()
         self.assertIn("데스크톱 세션: Wayland (XWayland로 X11 사용)", lines)
         self.assertFalse([l for l in lines if l.startswith("쓸 수 없음")], lines)
+        self.assertEqual(lines.count(CORNER), 1, lines)
         # The hot key is the X server's: it fires.
         time.sleep(0.5)  # the hot keys follow the start line
         subprocess.run(["xdotool", "key", "ctrl+alt+l"], env=env, check=True)

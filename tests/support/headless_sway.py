@@ -2,6 +2,7 @@
 sway refuses to run as root, so under root it runs as nobody, in a runtime folder that
 nobody owns."""
 
+import json
 import os
 import shutil
 import subprocess
@@ -56,6 +57,14 @@ class HeadlessSway:
             said = f.read()
         self.close()
         raise RuntimeError("sway did not start:\n" + said)
+
+    def msg(self, *args):
+        """swaymsg's answer, as JSON, to a command or a query (-t TYPE) for this sway."""
+        run = os.path.dirname(self.display)
+        ipc = [n for n in os.listdir(run) if n.startswith("sway-ipc.")]
+        out = subprocess.run(["swaymsg", "-r", "-s", os.path.join(run, ipc[0]), *args],
+                             check=True, capture_output=True, text=True).stdout
+        return json.loads(out)
 
     def close(self):
         if self.process.poll() is None:

@@ -1,0 +1,25 @@
+# Client code for Wayland protocols from the XML files the system ships: the header and the
+# interface tables wayland-scanner makes of each, compiled into a target.
+find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
+enable_language(C)
+
+# brelwick_wayland_protocol(TARGET target XML path): adds <name>-client-protocol.h (in the
+# target's include path, under wayland/) and <name>-protocol.c, where name is the XML file's.
+function(brelwick_wayland_protocol)
+  cmake_parse_arguments(ARG "" "TARGET;XML" "" ${ARGN})
+  get_filename_component(name ${ARG_XML} NAME_WE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/wayland)
+  set(header ${dir}/${name}-client-protocol.h)
+  set(code ${dir}/${name}-protocol.c)
+  file(MAKE_DIRECTORY ${dir})
+  add_custom_command(OUTPUT ${header}
+    COMMAND ${WAYLAND_SCANNER} client-header ${ARG_XML} ${header}
+    DEPENDS ${ARG_XML} VERBATIM)
+  add_custom_command(OUTPUT ${code}
+    COMMAND ${WAYLAND_SCANNER} private-code ${ARG_XML} ${code}
+    DEPENDS ${ARG_XML} VERBATIM)
+  target_sources(${ARG_TARGET} PRIVATE ${header} ${code})
+  # The generated tables are C as the scanner writes them: no project warnings apply.
+  set_source_files_properties(${code} PROPERTIES COMPILE_OPTIONS "-w")
+  target_include_directories(${ARG_TARGET} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
