@@ -12,6 +12,7 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FrontmostApp.h"
 #include "platform/linux/X11ObscuredWindows.h"
+#include "platform/linux/X11WindowFill.h"
 #include "prefs/Prefs.h"
 
 #include <QApplication>
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     X11FrontmostApp frontmost;
     QtInputGrab input;
     X11ObscuredWindows obscured;
+    X11WindowFill fill;
     NullBiometrics biometrics;
     const auto power = LinuxPowerAssertions::forDesktop(
         QDBusConnection::systemBus(), QDBusConnection::sessionBus(), X11Connection::get());
@@ -73,8 +75,8 @@ int main(int argc, char** argv) {
     LookOverrides overrides;
     overrides.wallpaperOverride = QString::fromLocal8Bit(argv[3]);
     const LockLook look(Prefs::shared(), overrides, LookServices{});
-    LockController controller({clock, services, frontmost, input, obscured, *power, biometrics,
-                               store, Prefs::shared(), look},
+    LockController controller({clock, services, frontmost, input, obscured, fill, *power,
+                               biometrics, store, Prefs::shared(), look},
                               0.4);
     controller.onUnlock = [] {};
 

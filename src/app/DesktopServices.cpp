@@ -17,7 +17,8 @@ DesktopServices::DesktopServices()
 
 LockServices DesktopServices::forLock(const PasswordStore& passwords, const Prefs& prefs,
                                       const LockLook& look) {
-    return {clock, app, frontmost, input, obscured, *power, biometrics, passwords, prefs, look};
+    return {clock,  app,        frontmost, input, obscured, fill,
+            *power, biometrics, passwords, prefs, look};
 }
 
 } // namespace brelwick

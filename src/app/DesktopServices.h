@@ -9,6 +9,7 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/X11FrontmostApp.h"
 #include "platform/linux/X11ObscuredWindows.h"
+#include "platform/linux/X11WindowFill.h"
 
 #include <memory>
 
@@ -27,6 +28,7 @@ public:
     X11FrontmostApp frontmost;
     QtInputGrab input;
     X11ObscuredWindows obscured;
+    X11WindowFill fill;
     FprintdBiometrics biometrics;
     std::unique_ptr<LinuxPowerAssertions> power;
     /// The desktop picture and the account, for the lock's look.

@@ -135,7 +135,7 @@ void LockController::coverScreens() {
     pictures_.make(++coverSerial_, std::move(sources));
     for (LockWindow* window : windows)
         if (window != mainWindow)
-            window->showPicture(darkTile(), s_.obscured);
+            window->showPicture(darkTile(), s_.fill);
 
     // Every wait from here on shares one budget, started once the input is held.
     raiseBudget_ = QDeadlineTimer(kRaiseBudgetMs);
@@ -185,7 +185,7 @@ void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& scre
         if (view_ && window->content() == view_)
             view_->setImage(pictures[k]);
         else
-            window->showPicture(pictures[k], s_.obscured);
+            window->showPicture(pictures[k], s_.fill);
     }
 }
 

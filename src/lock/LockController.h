@@ -38,6 +38,7 @@ class ObscuredWindows;
 class PasswordStore;
 class PowerAssertions;
 class Prefs;
+class WindowFill;
 
 /// What the lock reaches of the desktop; all outlive the controller.
 struct LockServices {
@@ -46,6 +47,7 @@ struct LockServices {
     FrontmostApp& frontmost;
     InputGrab& input;
     ObscuredWindows& obscured;
+    WindowFill& fill;
     PowerAssertions& power;
     Biometrics& biometrics;
     const PasswordStore& passwords;

@@ -8,7 +8,7 @@ class QImage;
 
 namespace brelwick {
 
-class ObscuredWindows;
+class WindowFill;
 
 /// The borderless window that covers one screen above everything else.
 class LockWindow final : public QWidget {
@@ -32,7 +32,7 @@ public:
     /// Fills the window with picture alone, in the window server's pixels: painted by
     /// the server itself when it can, so that no copy of the picture and no drawing buffer
     /// stays here; else by a view of the picture, as setContent.
-    void showPicture(const QImage& picture, ObscuredWindows& server);
+    void showPicture(const QImage& picture, WindowFill& fill);
 
     /// Where the window belongs, in the window server's pixels.
     QRect nativeGeometry() const;

@@ -1,5 +1,5 @@
 #include "platform/linux/X11Connection.h"
-#include "platform/linux/X11ObscuredWindows.h"
+#include "platform/linux/X11WindowFill.h"
 
 #include <QTest>
 #include <QWidget>
@@ -56,14 +56,14 @@ QImage halves() {
 
 // Run on a 24-bit and a 16-bit server: only the first lays pixels out as the picture is.
 TEST(X11Fill, TheServerShowsThePictureWhereverTheWindowShowsAgain) {
-    X11ObscuredWindows server;
+    X11WindowFill server;
     const auto window = bareWindow();
     if (rootDepth() != 24) {
         // The window must paint itself there.
-        EXPECT_FALSE(server.fillWith(window->winId(), halves()));
+        EXPECT_FALSE(server.fill(window->winId(), halves()));
         return;
     }
-    ASSERT_TRUE(server.fillWith(window->winId(), halves()));
+    ASSERT_TRUE(server.fill(window->winId(), halves()));
     EXPECT_TRUE(QTest::qWaitFor([] { return shown(25, 40) == qRgb(255, 0, 0); }));
     EXPECT_EQ(shown(80, 60), qRgb(0, 0, 255));
 
@@ -81,23 +81,23 @@ TEST(X11Fill, TheServerShowsThePictureWhereverTheWindowShowsAgain) {
     // packed) goes up row by row.
     QImage green(1, 1, QImage::Format_RGB32);
     green.fill(qRgb(0, 200, 0));
-    ASSERT_TRUE(server.fillWith(window->winId(), green));
+    ASSERT_TRUE(server.fill(window->winId(), green));
     EXPECT_TRUE(QTest::qWaitFor([] { return shown(82, 66) == qRgb(0, 200, 0); }));
     const QImage wide = halves().scaled(128, 48);
     const QImage crop(wide.constBits() + 32 * 4, 64, 48, wide.bytesPerLine(), QImage::Format_RGB32);
-    ASSERT_TRUE(server.fillWith(window->winId(), crop));
+    ASSERT_TRUE(server.fill(window->winId(), crop));
     EXPECT_TRUE(QTest::qWaitFor([] { return shown(20 + 31, 30) == qRgb(255, 0, 0); }));
     EXPECT_EQ(shown(20 + 33, 30), qRgb(0, 0, 255));
 }
 
 TEST(X11Fill, AWindowThatIsGoneIsNotFilled) {
-    X11ObscuredWindows server;
+    X11WindowFill server;
     quint64 id = 0;
     {
         const auto window = bareWindow();
         id = window->winId();
     }
-    EXPECT_FALSE(server.fillWith(id, halves()));
+    EXPECT_FALSE(server.fill(id, halves()));
 }
 
 // A server without big requests takes at most 65,535 words a request; anything longer ends
