@@ -11,6 +11,7 @@
 #include "platform/ApplicationServices.h"
 #include "platform/Biometrics.h"
 #include "platform/Clock.h"
+#include "platform/WindowFill.h"
 #include "prefs/Prefs.h"
 
 #include <QApplication>
@@ -125,14 +126,22 @@ void LockController::coverScreens() {
     // The old view lives on hidden for a moment (keys on their way); the text need not.
     if (view_)
         view_->field()->clear();
-    LockWindow* mainWindow = screens_.cover();
-    // Every screen goes dark at once and shows its picture when decoded: each distinct
-    // picture once, for every screen showing it, off the main thread, from values read here.
-    const QList<LockWindow*> windows = screens_.windows();
+    // The pictures are decoded from the start, off the main thread, while the screens are
+    // covered: each distinct picture once, for every screen showing it, from values read
+    // here, for the windows cover() makes (one per screen, in this order). The main screen's
+    // picture comes first and is painted here; the others go up to the window server from
+    // the decoding thread meanwhile.
+    const QList<QScreen*> screens = QGuiApplication::screens();
     QList<LockLook::WallpaperSource> sources;
-    for (LockWindow* window : windows)
-        sources << s_.look.wallpaperSource(window->lockScreen());
-    pictures_.make(++coverSerial_, std::move(sources));
+    for (QScreen* screen : screens)
+        sources << s_.look.wallpaperSource(screen);
+    const qsizetype painted =
+        std::max<qsizetype>(0, screens.indexOf(QGuiApplication::primaryScreen()));
+    pictures_.make(++coverSerial_, std::move(sources), painted,
+                   [&fill = s_.fill](const QImage& picture) { return fill.upload(picture); });
+    LockWindow* mainWindow = screens_.cover();
+    // Every screen is dark until its picture is made.
+    const QList<LockWindow*> windows = screens_.windows();
     for (LockWindow* window : windows)
         if (window != mainWindow)
             window->showPicture(darkTile(), s_.fill);
@@ -171,7 +180,8 @@ void LockController::inputReadyChanged(bool ready) {
 }
 
 void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& screens,
-                                    const QList<QImage>& pictures) {
+                                    const QList<QImage>& pictures,
+                                    const QList<WallpaperMaker::Uploaded>& uploaded) {
     // Pictures of windows already replaced, or of a lock already lifted, show nowhere.
     if (serial != coverSerial_ || !isLocked_)
         return;
@@ -185,7 +195,7 @@ void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& scre
         if (view_ && window->content() == view_)
             view_->setImage(pictures[k]);
         else
-            window->showPicture(pictures[k], s_.fill);
+            window->showPicture(pictures[k], s_.fill, uploaded.value(k).get());
     }
 }
 

@@ -119,7 +119,8 @@ private:
     LockView* buildLockView(QScreen* screen, const QImage& wallpaper, QDeadlineTimer budget);
     /// The pictures of the windows at indices screens, decoded for the covering serial.
     void showWallpapers(quint64 serial, const QList<qsizetype>& screens,
-                        const QList<QImage>& pictures);
+                        const QList<QImage>& pictures,
+                        const QList<WallpaperMaker::Uploaded>& uploaded);
     void tick();
 
     LockServices s_;

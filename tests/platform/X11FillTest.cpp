@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace brelwick {
 namespace {
@@ -90,6 +91,35 @@ TEST(X11Fill, TheServerShowsThePictureWhereverTheWindowShowsAgain) {
     EXPECT_EQ(shown(20 + 33, 30), qRgb(0, 0, 255));
 }
 
+// A picture sent from another thread while the window waits; taller than one request
+// carries, so it goes up in bands.
+TEST(X11Fill, APictureUploadedFromAnotherThreadFillsAWindowOfItsSize) {
+    X11WindowFill server;
+    QImage tall(200, 400, QImage::Format_RGB32);
+    tall.fill(qRgb(255, 0, 0));
+    for (int y = 380; y < 400; ++y)
+        for (int x = 0; x < 200; ++x)
+            tall.setPixel(x, y, qRgb(0, 0, 255));
+    std::shared_ptr<const WindowFill::Uploaded> uploaded;
+    std::thread([&] { uploaded = server.upload(tall); }).join();
+    if (rootDepth() != 24) {
+        EXPECT_FALSE(uploaded); // the window gets the picture itself
+        return;
+    }
+    ASSERT_TRUE(uploaded);
+    const auto window = bareWindow();
+    // The server does not stretch it over a window of another size.
+    EXPECT_FALSE(server.fill(window->winId(), *uploaded));
+    window->setGeometry(20, 20, 200, 400);
+    // Filled once the server has made the window that size.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.fill(window->winId(), *uploaded); }));
+    // The window keeps showing it once this process lets go of it.
+    uploaded.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return shown(30, 30) == qRgb(255, 0, 0); }));
+    EXPECT_EQ(shown(210, 410), qRgb(0, 0, 255));
+    EXPECT_EQ(shown(210, 390), qRgb(255, 0, 0));
+}
+
 TEST(X11Fill, AWindowThatIsGoneIsNotFilled) {
     X11WindowFill server;
     quint64 id = 0;
@@ -116,7 +146,9 @@ TEST(X11Fill, OneRequestNeverCarriesMoreThanTheServerTakes) {
         {65519 * 4, true, kSmall, 1}, // the widest picture such a server takes
         {65520 * 4, true, kSmall, 0},
         {65520 * 4, false, kSmall, 0},
-        {65535 * 4, true, kBig, 64},
+        // Big requests allowed, but no band longer than a core request.
+        {1920 * 4, true, kBig, 34},
+        {65535 * 4, true, kBig, 1},
         {4, true, 17, 1},
         {4, true, 16, 0},
         {0, true, kSmall, 0},

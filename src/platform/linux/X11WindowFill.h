@@ -18,6 +18,9 @@ class X11WindowFill final : public WindowFill {
 public:
     X11WindowFill();
     bool fill(quint64 windowId, const QImage& picture) override;
+    /// Safe on any thread: it only sends requests on Qt's connection, which xcb serialises.
+    std::shared_ptr<const Uploaded> upload(const QImage& picture) override;
+    bool fill(quint64 windowId, const Uploaded& picture) override;
 
 private:
     X11Connection* x_;
