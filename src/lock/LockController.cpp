@@ -4,6 +4,7 @@
 #include "lock/ClearSecureField.h"
 #include "lock/LockLook.h"
 #include "lock/LockPrompt.h"
+#include "lock/LockTexts.h"
 #include "lock/LockView.h"
 #include "lock/LockWindow.h"
 #include "lock/WallpaperView.h"
@@ -26,9 +27,6 @@
 
 namespace brelwick {
 namespace {
-
-const QString kReason = QStringLiteral("잠긴 척을 풀어요");
-const QString kLockedOut = QStringLiteral("지문이 잠시 잠겼어요. 암호를 입력하세요.");
 
 // Timers take whole milliseconds in an int; a test timeout is never negative or endless.
 int timeoutMs(double seconds) {
@@ -254,7 +252,7 @@ void LockController::submit() {
         return;
     }
     if (const auto remaining = gate_.secondsLeft()) {
-        view_->setMessage(QStringLiteral("잠시 후 다시 시도하세요 (%1초)").arg(*remaining));
+        view_->setMessage(LockTexts::tryAgainInSeconds(*remaining));
         field->clear();
         return;
     }
@@ -283,7 +281,7 @@ void LockController::passwordChecked(bool ok) {
     if (!view_)
         return;
     view_->field()->clear();
-    view_->setMessage(closed ? QStringLiteral("잠시 후 다시 시도하십시오.") : LockPrompt::prompt());
+    view_->setMessage(closed ? LockTexts::tryAgainLater : LockPrompt::prompt());
     shake();
 }
 
@@ -330,16 +328,15 @@ void LockController::tryFingerprint() {
         return;
     // After a lockout the reader is not offered again for a while: the password is.
     if (touch_.lockedOut()) {
-        view_->setMessage(kLockedOut);
+        view_->setMessage(LockTexts::fingerprintLockedOut);
         return;
     }
     if (!s_.biometrics.available(QDeadlineTimer(kRaiseBudgetMs)))
         return;
     s_.app.raiseAndFocus();
-    Diag::log(QStringLiteral("Touch ID 요청 (active=%1)")
-                  .arg(s_.app.isActive() ? QStringLiteral("true") : QStringLiteral("false")));
-    view_->showFingerprintPanel(kReason);
-    touch_.start(kReason);
+    Diag::log(LockTexts::fingerprintRequestLog(s_.app.isActive()));
+    view_->showFingerprintPanel(LockTexts::fingerprintReason);
+    touch_.start(LockTexts::fingerprintReason);
 }
 
 void LockController::fingerprintFinished(bool ok, int code) {
@@ -354,7 +351,7 @@ void LockController::fingerprintFinished(bool ok, int code) {
     if (code == Biometrics::notRecognised)
         shake();
     else if (code == Biometrics::lockedOut && view_)
-        view_->setMessage(kLockedOut);
+        view_->setMessage(LockTexts::fingerprintLockedOut);
     refocus();
 }
 
