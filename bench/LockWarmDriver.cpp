@@ -14,6 +14,7 @@
 #include "platform/linux/X11FrontmostApp.h"
 #include "platform/linux/X11ObscuredWindows.h"
 #include "prefs/DefaultsStore.h"
+#include "platform/linux/X11WindowFill.h"
 #include "prefs/Prefs.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
     X11FrontmostApp frontmost;
     QtInputGrab input;
     X11ObscuredWindows obscured;
+    X11WindowFill fill;
     NullBiometrics biometrics;
     const auto power = LinuxPowerAssertions::forDesktop(
         QDBusConnection::systemBus(), QDBusConnection::sessionBus(), X11Connection::get());
@@ -77,8 +79,8 @@ int main(int argc, char** argv) {
     DefaultsStore defaults(Paths::configDir());
     Prefs prefs(defaults);
     const LockLook look(prefs, overrides, LookServices{});
-    LockController controller({clock, services, frontmost, input, obscured, *power, biometrics,
-                               store, prefs, look},
+    LockController controller({clock, services, frontmost, input, obscured, fill, *power,
+                               biometrics, store, prefs, look},
                               0.4);
     controller.onUnlock = [] {};
 

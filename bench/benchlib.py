@@ -1,6 +1,8 @@
 """Steps the lock benchmarks share."""
 
+import os
 import subprocess
+import time
 
 import harness
 
@@ -18,3 +20,20 @@ def stop(proc):
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
+
+
+def log_has(prefix):
+    """Whether a line of the diagnostic log (after its time stamp) starts with prefix."""
+    path = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return any(line[21:].startswith(prefix) for line in f)
+    except FileNotFoundError:
+        return False
+
+
+def wait_for_agent():
+    """Waits for the agent's start line; its hot keys are registered right after it."""
+    started = harness.wait_until(lambda: log_has("시작"), seconds=10.0)
+    time.sleep(1.0)
+    return started

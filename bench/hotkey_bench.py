@@ -4,8 +4,6 @@ the real agent resident (each lock lifted by typing the password), against a res
 LockController locked straight through a FIFO: the difference is what the hot-key path adds
 (key delivery, the queued dispatch, lockNow)."""
 
-import base64
-import json
 import os
 import shutil
 import statistics
@@ -14,18 +12,16 @@ import sys
 import tempfile
 import time
 
-from benchlib import set_password
+import harness
+from benchlib import wait_for_agent
 
 build = sys.argv[1]
 runs = int(os.environ.get("HOTKEY_BENCH_RUNS", "15"))
-here = os.path.dirname(os.path.abspath(__file__))
-source = os.path.dirname(here)
 brelwick = os.path.join(build, "src/app/brelwick")
 keyprobe = os.path.join(build, "bench/bench_hotkey_probe")
 xprobe = os.path.join(build, "bench/bench_xprobe")
 driver = os.path.join(build, "bench/bench_lock_driver")
 PASSWORD = "bench-pass"
-
 
 
 def keyboard_free(env):
@@ -43,26 +39,21 @@ def report(name, times):
 
 
 home = tempfile.mkdtemp(prefix="brelwick-hotkey.")
-env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
-           XDG_STATE_HOME=home + "/state", XDG_CACHE_HOME=home + "/cache", QT_QPA_PLATFORM="xcb")
+# The harness's helpers keep their files where the environment says.
+os.environ.update(HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
+                  XDG_STATE_HOME=home + "/state", XDG_CACHE_HOME=home + "/cache")
+bus = harness.PrivateBus()
+env = bus.environ(QT_QPA_PLATFORM="xcb")
 procs = []
 try:
-    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + source + "/tests/dbus/session.conf",
-                               "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
-    procs.append(daemon)
-    address = daemon.stdout.readline().strip()
-    env["DBUS_SESSION_BUS_ADDRESS"] = env["DBUS_SYSTEM_BUS_ADDRESS"] = address
-    set_password(brelwick, PASSWORD, env)
-    os.makedirs(home + "/config/brelwick", exist_ok=True)
-    key = base64.b64encode(json.dumps({"keyCode": 37, "mods": 0x1000 | 0x800},
-                                      separators=(",", ":")).encode()).decode()
-    with open(home + "/config/brelwick/defaults.json", "w", encoding="utf-8") as f:
-        json.dump({"idleMinutes": 0, "lockKey": {"$data": key}}, f)
+    harness.set_password(PASSWORD, binary=brelwick, env=env)
+    # The agent locks on ctrl+alt+l (L is key code 37, control 0x1000, option 0x800).
+    harness.write_settings({"idleMinutes": 0, "lockKey": harness.shortcut(37, 0x1000 | 0x800)})
     agent = subprocess.Popen([brelwick, "agent", "--login-item"], env=env,
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     procs.append(agent)
-    time.sleep(3)
+    if not wait_for_agent():
+        sys.exit("hotkey_bench: the agent did not start")
 
     hotkey = []
     for i in range(runs + 1):
@@ -110,4 +101,5 @@ finally:
         if p.poll() is None:
             p.kill()
         p.wait()
+    bus.close()
     shutil.rmtree(home, ignore_errors=True)

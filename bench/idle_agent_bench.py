@@ -7,8 +7,6 @@ Each runs alone on a private bus with a StatusNotifierWatcher, so all export the
 same way. With nothing due the agent should wake at most twice and spend at most 1 ms of
 CPU a minute."""
 
-import base64
-import json
 import os
 import shutil
 import subprocess
@@ -17,11 +15,12 @@ import tempfile
 import threading
 import time
 
+import harness
+
 build = sys.argv[1]
 seconds = float(os.environ.get("IDLE_BENCH_SECONDS", "60"))
 settle = 5.0
-here = os.path.dirname(os.path.abspath(__file__))
-source = os.path.dirname(here)
+source = harness.source_dir()
 PY = "/usr/bin/python3"
 
 
@@ -90,23 +89,14 @@ def mover(env, stop):
 
 def measure(name, args, settings=None, moving=False):
     home = tempfile.mkdtemp(prefix="brelwick-idle.")
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/config",
-               XDG_DATA_HOME=home + "/data", XDG_STATE_HOME=home + "/state",
-               XDG_CACHE_HOME=home + "/cache", QT_QPA_PLATFORM="xcb")
-    os.makedirs(home + "/data/brelwick")
-    with open(home + "/data/brelwick/password.json", "w", encoding="utf-8") as f:
-        json.dump({"salt": base64.b64encode(bytes(16)).decode(),
-                   "hash": base64.b64encode(bytes(32)).decode(), "rounds": 1}, f)
-    os.makedirs(home + "/config/brelwick")
+    # The harness's helpers keep their files where the environment says.
+    os.environ.update(HOME=home, XDG_CONFIG_HOME=home + "/config", XDG_DATA_HOME=home + "/data",
+                      XDG_STATE_HOME=home + "/state", XDG_CACHE_HOME=home + "/cache")
+    harness.write_password_record(rounds=1)
     # Default settings but the idle lock, which the goal takes as off.
-    with open(home + "/config/brelwick/defaults.json", "w", encoding="utf-8") as f:
-        json.dump(settings or {"idleMinutes": 0}, f)
-    daemon = subprocess.Popen(["dbus-daemon", "--config-file=" + source + "/tests/dbus/session.conf",
-                               "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
-                              stderr=subprocess.DEVNULL, text=True)
-    address = daemon.stdout.readline().strip()
-    env["DBUS_SESSION_BUS_ADDRESS"] = address
-    env["DBUS_SYSTEM_BUS_ADDRESS"] = address
+    harness.write_settings(settings or {"idleMinutes": 0})
+    bus = harness.PrivateBus()
+    env = bus.environ(QT_QPA_PLATFORM="xcb")
     watcher = subprocess.Popen([PY, source + "/tests/dbus/sni_watcher.py"], env=env,
                                stdout=subprocess.PIPE, text=True)
     watcher.stdout.readline()
@@ -127,9 +117,10 @@ def measure(name, args, settings=None, moving=False):
         stop.set()
         if hand:
             hand.join()
-        for p in (proc, watcher, daemon):
+        for p in (proc, watcher):
             p.kill()
             p.wait()
+        bus.close()
         shutil.rmtree(home, ignore_errors=True)
     switches *= 60.0 / seconds
     cpu *= 60.0 / seconds

@@ -9,8 +9,6 @@ itself.
 
 The display must be at least 3840x1080 (`make bench` makes it so)."""
 
-import base64
-import json
 import os
 import shutil
 import statistics
@@ -19,7 +17,8 @@ import sys
 import tempfile
 import time
 
-from benchlib import set_password, stop
+import harness
+from benchlib import set_password, stop, wait_for_agent
 
 build = sys.argv[1]
 runs = int(os.environ.get("LOCK_BENCH_RUNS", "15"))
@@ -58,24 +57,6 @@ def time_process(args):
 def unlock_agent():
     subprocess.run(["xdotool", "type", "--delay", "5", PASSWORD], check=True)
     subprocess.run(["xdotool", "key", "Return"], check=True)
-
-
-def log_has(prefix):
-    path = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
-    try:
-        with open(path, encoding="utf-8") as f:
-            return any(line[21:].startswith(prefix) for line in f)
-    except FileNotFoundError:
-        return False
-
-
-def wait_for(condition, seconds=10.0):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return False
 
 
 def status_kb(pid, field):
@@ -118,7 +99,7 @@ try:
     set_password(brelwick, PASSWORD)
     # The desktop picture as a KDE session keeps it, for every screen.
     config = os.environ.get("XDG_CONFIG_HOME", os.path.join(home, ".config"))
-    os.makedirs(os.path.join(config, "brelwick"), exist_ok=True)
+    os.makedirs(config, exist_ok=True)
     with open(os.path.join(config, "plasma-org.kde.plasma.desktop-appletsrc"), "w") as f:
         for screen in range(2):
             f.write(f"[Containments][{screen + 1}]\nplugin=org.kde.plasma.folder\n"
@@ -127,9 +108,7 @@ try:
                     f"Image=file://{jpeg}\n\n")
     os.environ["XDG_CURRENT_DESKTOP"] = "KDE"
     # The agent locks on ctrl+alt+l (L is key code 37, control 0x1000, option 0x800).
-    raw = json.dumps({"keyCode": 37, "mods": 0x1000 | 0x800}, separators=(",", ":")).encode()
-    with open(os.path.join(config, "brelwick", "defaults.json"), "w") as f:
-        json.dump({"lockKey": {"$data": base64.b64encode(raw).decode()}, "idleMinutes": 0}, f)
+    harness.write_settings({"lockKey": harness.shortcut(37, 0x1000 | 0x800), "idleMinutes": 0})
 
     agent = subprocess.Popen([brelwick, "agent", "--login-item"], stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
@@ -139,9 +118,8 @@ try:
     resident = subprocess.Popen([driver, "warm", fifo, jpeg], stdout=subprocess.PIPE, text=True)
     procs.append(resident)
     resident.stdout.readline()
-    if not wait_for(lambda: log_has("시작")):
+    if not wait_for_agent():
         sys.exit("lock_bench: the agent did not start")
-    time.sleep(1.0)  # its hot keys are registered right after the start line
 
     series = {
         "cold: brelwick lock": (["--", brelwick, "lock"], points, None),

@@ -9,6 +9,7 @@
 #include "platform/NullFrontmostApp.h"
 #include "platform/NullInputGrab.h"
 #include "platform/NullObscuredWindows.h"
+#include "platform/NullWindowFill.h"
 #include "platform/NullPointer.h"
 #include "platform/linux/BootTimer.h"
 #include "platform/linux/CanberraSounds.h"
@@ -34,6 +35,7 @@
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11IdleTime.h"
 #include "platform/linux/X11ObscuredWindows.h"
+#include "platform/linux/X11WindowFill.h"
 #include "platform/linux/X11Pointer.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/linux/XdgEmail.h"
@@ -101,6 +103,7 @@ Desktop::Desktop(SessionKind session, Use use)
     frontmost_ = x11Or<FrontmostApp, X11FrontmostApp, NullFrontmostApp>(onX());
     input_ = x11Or<InputGrab, QtInputGrab, NullInputGrab>(onX());
     obscured_ = x11Or<ObscuredWindows, X11ObscuredWindows, NullObscuredWindows>(onX());
+    fill_ = x11Or<WindowFill, X11WindowFill, NullWindowFill>(onX());
     biometrics_ = std::make_unique<FprintdBiometrics>(QDBusConnection::systemBus());
     power_ = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
                                               QDBusConnection::sessionBus(), x_);
@@ -204,8 +207,8 @@ std::unique_ptr<IdleTime> Desktop::chooseIdleTime() {
 
 LockServices Desktop::forLock(const PasswordStore& passwords, const Prefs& prefs,
                               const LockLook& look) {
-    return {*clock_, *app_,        *frontmost_, *input_, *obscured_,
-            *power_, *biometrics_, passwords,   prefs,   look};
+    return {*clock_, *app_,        *frontmost_, *input_, *obscured_, *fill_,
+            *power_, *biometrics_, passwords,   prefs,    look};
 }
 
 } // namespace brelwick

@@ -29,6 +29,7 @@ class TrayHosts;
 class WakeTimer;
 class WaylandConnection;
 class WebLinks;
+class WindowFill;
 class X11Connection;
 
 /// The desktop's services that only the agent uses, beside those the lock shares.
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<FrontmostApp> frontmost_;
     std::unique_ptr<InputGrab> input_;
     std::unique_ptr<ObscuredWindows> obscured_;
+    std::unique_ptr<WindowFill> fill_;
     std::unique_ptr<Biometrics> biometrics_;
     std::unique_ptr<PowerAssertions> power_;
     std::unique_ptr<AgentParts> parts_;

@@ -1,6 +1,7 @@
 #include "lock/FingerprintRequest.h"
 
 #include "diag/Diag.h"
+#include "lock/LockTexts.h"
 #include "lock/UnlockGate.h"
 #include "platform/Biometrics.h"
 #include "platform/Clock.h"
@@ -52,9 +53,7 @@ void FingerprintRequest::cancel() {
 }
 
 void FingerprintRequest::answered(quint64 serial, bool ok, int code) {
-    Diag::log(QStringLiteral("Touch ID 결과 ok=%1 code=%2")
-                  .arg(ok ? QStringLiteral("true") : QStringLiteral("false"))
-                  .arg(ok ? 0 : code));
+    Diag::log(LockTexts::fingerprintResultLog(ok, ok ? 0 : code));
     // A request abandoned on a screen change answers late, when a newer one may be pending:
     // that one is not its to end.
     if (context_ && *context_ != serial)

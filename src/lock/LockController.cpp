@@ -4,6 +4,7 @@
 #include "lock/ClearSecureField.h"
 #include "lock/LockLook.h"
 #include "lock/LockPrompt.h"
+#include "lock/LockTexts.h"
 #include "lock/LockView.h"
 #include "lock/LockWindow.h"
 #include "lock/WallpaperView.h"
@@ -11,6 +12,7 @@
 #include "platform/ApplicationServices.h"
 #include "platform/Biometrics.h"
 #include "platform/Clock.h"
+#include "platform/WindowFill.h"
 #include "prefs/Prefs.h"
 
 #include <QApplication>
@@ -25,9 +27,6 @@
 
 namespace brelwick {
 namespace {
-
-const QString kReason = QStringLiteral("잠긴 척을 풀어요");
-const QString kLockedOut = QStringLiteral("지문이 잠시 잠겼어요. 암호를 입력하세요.");
 
 // Timers take whole milliseconds in an int; a test timeout is never negative or endless.
 int timeoutMs(double seconds) {
@@ -125,17 +124,25 @@ void LockController::coverScreens() {
     // The old view lives on hidden for a moment (keys on their way); the text need not.
     if (view_)
         view_->field()->clear();
-    LockWindow* mainWindow = screens_.cover();
-    // Every screen goes dark at once and shows its picture when decoded: each distinct
-    // picture once, for every screen showing it, off the main thread, from values read here.
-    const QList<LockWindow*> windows = screens_.windows();
+    // The pictures are decoded from the start, off the main thread, while the screens are
+    // covered: each distinct picture once, for every screen showing it, from values read
+    // here, for the windows cover() makes (one per screen, in this order). The main screen's
+    // picture comes first and is painted here; the others go up to the window server from
+    // the decoding thread meanwhile.
+    const QList<QScreen*> screens = QGuiApplication::screens();
     QList<LockLook::WallpaperSource> sources;
-    for (LockWindow* window : windows)
-        sources << s_.look.wallpaperSource(window->lockScreen());
-    pictures_.make(++coverSerial_, std::move(sources));
+    for (QScreen* screen : screens)
+        sources << s_.look.wallpaperSource(screen);
+    const qsizetype painted =
+        std::max<qsizetype>(0, screens.indexOf(QGuiApplication::primaryScreen()));
+    pictures_.make(++coverSerial_, std::move(sources), painted,
+                   [&fill = s_.fill](const QImage& picture) { return fill.upload(picture); });
+    LockWindow* mainWindow = screens_.cover();
+    // Every screen is dark until its picture is made.
+    const QList<LockWindow*> windows = screens_.windows();
     for (LockWindow* window : windows)
         if (window != mainWindow)
-            window->showPicture(darkTile(), s_.obscured);
+            window->showPicture(darkTile(), s_.fill);
 
     // Every wait from here on shares one budget, started once the input is held.
     raiseBudget_ = QDeadlineTimer(kRaiseBudgetMs);
@@ -171,7 +178,8 @@ void LockController::inputReadyChanged(bool ready) {
 }
 
 void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& screens,
-                                    const QList<QImage>& pictures) {
+                                    const QList<QImage>& pictures,
+                                    const QList<WallpaperMaker::Uploaded>& uploaded) {
     // Pictures of windows already replaced, or of a lock already lifted, show nowhere.
     if (serial != coverSerial_ || !isLocked_)
         return;
@@ -185,7 +193,7 @@ void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& scre
         if (view_ && window->content() == view_)
             view_->setImage(pictures[k]);
         else
-            window->showPicture(pictures[k], s_.obscured);
+            window->showPicture(pictures[k], s_.fill, uploaded.value(k).get());
     }
 }
 
@@ -244,7 +252,7 @@ void LockController::submit() {
         return;
     }
     if (const auto remaining = gate_.secondsLeft()) {
-        view_->setMessage(QStringLiteral("잠시 후 다시 시도하세요 (%1초)").arg(*remaining));
+        view_->setMessage(LockTexts::tryAgainInSeconds(*remaining));
         field->clear();
         return;
     }
@@ -273,7 +281,7 @@ void LockController::passwordChecked(bool ok) {
     if (!view_)
         return;
     view_->field()->clear();
-    view_->setMessage(closed ? QStringLiteral("잠시 후 다시 시도하십시오.") : LockPrompt::prompt());
+    view_->setMessage(closed ? LockTexts::tryAgainLater : LockPrompt::prompt());
     shake();
 }
 
@@ -320,16 +328,15 @@ void LockController::tryFingerprint() {
         return;
     // After a lockout the reader is not offered again for a while: the password is.
     if (touch_.lockedOut()) {
-        view_->setMessage(kLockedOut);
+        view_->setMessage(LockTexts::fingerprintLockedOut);
         return;
     }
     if (!s_.biometrics.available(QDeadlineTimer(kRaiseBudgetMs)))
         return;
     s_.app.raiseAndFocus();
-    Diag::log(QStringLiteral("Touch ID 요청 (active=%1)")
-                  .arg(s_.app.isActive() ? QStringLiteral("true") : QStringLiteral("false")));
-    view_->showFingerprintPanel(kReason);
-    touch_.start(kReason);
+    Diag::log(LockTexts::fingerprintRequestLog(s_.app.isActive()));
+    view_->showFingerprintPanel(LockTexts::fingerprintReason);
+    touch_.start(LockTexts::fingerprintReason);
 }
 
 void LockController::fingerprintFinished(bool ok, int code) {
@@ -344,7 +351,7 @@ void LockController::fingerprintFinished(bool ok, int code) {
     if (code == Biometrics::notRecognised)
         shake();
     else if (code == Biometrics::lockedOut && view_)
-        view_->setMessage(kLockedOut);
+        view_->setMessage(LockTexts::fingerprintLockedOut);
     refocus();
 }
 

@@ -38,6 +38,7 @@ class ObscuredWindows;
 class PasswordStore;
 class PowerAssertions;
 class Prefs;
+class WindowFill;
 
 /// What the lock reaches of the desktop; all outlive the controller.
 struct LockServices {
@@ -46,6 +47,7 @@ struct LockServices {
     FrontmostApp& frontmost;
     InputGrab& input;
     ObscuredWindows& obscured;
+    WindowFill& fill;
     PowerAssertions& power;
     Biometrics& biometrics;
     const PasswordStore& passwords;
@@ -117,7 +119,8 @@ private:
     LockView* buildLockView(QScreen* screen, const QImage& wallpaper, QDeadlineTimer budget);
     /// The pictures of the windows at indices screens, decoded for the covering serial.
     void showWallpapers(quint64 serial, const QList<qsizetype>& screens,
-                        const QList<QImage>& pictures);
+                        const QList<QImage>& pictures,
+                        const QList<WallpaperMaker::Uploaded>& uploaded);
     void tick();
 
     LockServices s_;

@@ -1,5 +1,7 @@
 #include "lock/LockPreview.h"
 
+#include "lock/LockTexts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -78,7 +80,7 @@ QImage render(QWidget* view, const QScreen* screen) {
 
 std::optional<QString> writePng(const QImage& image, const QString& path) {
     if (image.isNull())
-        return QStringLiteral("그림을 만들 수 없음");
+        return LockTexts::previewNotDrawn;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return file.errorString();

@@ -1,5 +1,7 @@
 #include "lock/LockPrompt.h"
 
+#include "lock/LockTexts.h"
+
 #include <QLocale>
 
 namespace brelwick::LockPrompt {
@@ -8,10 +10,10 @@ QString forLanguages(const QStringList& languages) {
     const QString first = languages.isEmpty() ? QStringLiteral("en") : languages.first();
     const QStringView code = QStringView(first).left(2);
     if (code == u"ko")
-        return QStringLiteral("암호 입력");
+        return LockTexts::promptKorean;
     if (code == u"ja")
-        return QStringLiteral("パスワードを入力");
-    return QStringLiteral("Enter Password");
+        return LockTexts::promptJapanese;
+    return LockTexts::promptOther;
 }
 
 QString prompt() {

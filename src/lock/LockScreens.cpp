@@ -1,6 +1,7 @@
 #include "lock/LockScreens.h"
 
 #include "diag/Diag.h"
+#include "lock/LockTexts.h"
 #include "lock/LockWindow.h"
 #include "platform/ApplicationServices.h"
 #include "platform/InputGrab.h"
@@ -218,7 +219,7 @@ void LockScreens::grabInput() {
     }
     if (!grabRefusalLogged_) {
         grabRefusalLogged_ = true;
-        Diag::log(QStringLiteral("입력 잡기 실패: 다른 프로그램이 키보드나 포인터를 잡고 있음"));
+        Diag::log(LockTexts::grabRefusedLog);
     }
     // Another client holds a grab for a moment (a menu, a key chord): try again soon, then
     // now and then for as long as it keeps it.

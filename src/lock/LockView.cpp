@@ -87,8 +87,8 @@ void configureButton(QAbstractButton* button) {
     button->setIcon(FingerprintSymbol::icon(white(0.85), LockView::kButtonSide));
     button->setIconSize(QSize(LockView::kButtonSide, LockView::kButtonSide));
     button->setFixedSize(LockView::kButtonSide, LockView::kButtonSide);
-    button->setAccessibleName(QStringLiteral("지문"));
-    button->setToolTip(QStringLiteral("지문으로 풀기"));
+    button->setAccessibleName(LockTexts::fingerprintButton);
+    button->setToolTip(LockTexts::fingerprintButtonTip);
     button->setFocusPolicy(Qt::NoFocus);
     // Borderless: only the symbol shows, also under the pointer.
     button->setStyleSheet(
@@ -105,15 +105,13 @@ qreal LockView::scale(qreal height) {
 }
 
 QString LockView::placeholder(bool desktopLook) {
-    return desktopLook ? QStringLiteral("암호 입력") : QStringLiteral("brelwick 암호");
+    return desktopLook ? LockTexts::placeholderDesktop : LockTexts::placeholderClassic;
 }
 
 QString LockView::initialHint(const LockViewLook& look) {
     if (look.desktopLook)
-        return look.fingerprintUsable ? QStringLiteral("지문 또는 암호 입력")
-                                      : LockPrompt::prompt();
-    return look.fingerprintUsable ? QStringLiteral("화면을 누르면 지문으로 풀 수 있어요")
-                                  : QStringLiteral("brelwick 암호를 입력하세요");
+        return look.fingerprintUsable ? LockTexts::hintDesktopFingerprint : LockPrompt::prompt();
+    return look.fingerprintUsable ? LockTexts::hintClassicFingerprint : LockTexts::hintClassic;
 }
 
 LockView::LockView(const QImage& wallpaper, int height, const LockViewLook& look, QWidget* parent)

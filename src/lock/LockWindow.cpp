@@ -1,7 +1,7 @@
 #include "lock/LockWindow.h"
 
 #include "lock/WallpaperView.h"
-#include "platform/ObscuredWindows.h"
+#include "platform/WindowFill.h"
 
 #include <QScreen>
 #include <QVBoxLayout>
@@ -47,13 +47,14 @@ void LockWindow::setContent(QWidget* view) {
     view->show();
 }
 
-void LockWindow::showPicture(const QImage& picture, ObscuredWindows& server) {
+void LockWindow::showPicture(const QImage& picture, WindowFill& fill,
+                             const WindowFill::Uploaded* uploaded) {
     // The server does not stretch: only a picture of the window's pixel size, or a colour.
     // Qt must then never paint the window, or its background would hide the picture.
     const bool fits = picture.size() == nativeGeometry().size() || picture.size() == QSize(1, 1);
     if (!content_ && fits && isVisible()) {
         setUpdatesEnabled(false);
-        if (server.fillWith(winId(), picture))
+        if ((uploaded && fill.fill(winId(), *uploaded)) || fill.fill(winId(), picture))
             return;
         setUpdatesEnabled(true);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/WindowFill.h"
+
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -7,8 +9,6 @@
 class QImage;
 
 namespace brelwick {
-
-class ObscuredWindows;
 
 /// The borderless window that covers one screen above everything else.
 class LockWindow final : public QWidget {
@@ -31,8 +31,10 @@ public:
     QWidget* content() const { return content_; }
     /// Fills the window with picture alone, in the window server's pixels: painted by
     /// the server itself when it can, so that no copy of the picture and no drawing buffer
-    /// stays here; else by a view of the picture, as setContent.
-    void showPicture(const QImage& picture, ObscuredWindows& server);
+    /// stays here; else by a view of the picture, as setContent. uploaded, when given, is
+    /// the same picture already in the server.
+    void showPicture(const QImage& picture, WindowFill& fill,
+                     const WindowFill::Uploaded* uploaded = nullptr);
 
     /// Where the window belongs, in the window server's pixels.
     QRect nativeGeometry() const;

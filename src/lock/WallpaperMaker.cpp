@@ -27,28 +27,52 @@ QList<QList<qsizetype>> WallpaperMaker::byPicture(const QList<LockLook::Wallpape
     return groups;
 }
 
-void WallpaperMaker::make(quint64 batch, QList<LockLook::WallpaperSource> screens) {
+void WallpaperMaker::make(quint64 batch, QList<LockLook::WallpaperSource> screens,
+                          qsizetype painted, Upload upload) {
+    Batch b{batch, std::move(screens), painted, std::move(upload)};
     if (running_ > 0) {
-        waiting_ = Batch{batch, std::move(screens)};
+        waiting_ = std::move(b);
         return;
     }
-    start(batch, screens);
+    start(b);
 }
 
-void WallpaperMaker::start(quint64 batch, const QList<LockLook::WallpaperSource>& screens) {
+void WallpaperMaker::start(const Batch& batch) {
     std::erase_if(decodes_, [](const std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
-    for (const QList<qsizetype>& group : byPicture(screens)) {
+    for (const QList<qsizetype>& group : byPicture(batch.screens)) {
         QList<LockLook::WallpaperSource> sources;
         for (const qsizetype i : group)
-            sources << screens[i];
+            sources << batch.screens[i];
         ++running_;
         // Pure work on values read on the main thread: the helper never touches a screen.
-        auto work = [this, batch, group, sources = std::move(sources)] {
+        auto work = [this, id = batch.id, group, sources = std::move(sources),
+                     painted = batch.painted, upload = batch.upload] {
             const QList<QImage> pictures = LockLook::wallpapers(sources);
-            QMetaObject::invokeMethod(
-                this, [=, this] { finished(batch, group, pictures); }, Qt::QueuedConnection);
+            auto report = [this, id](Report r, bool last) {
+                QMetaObject::invokeMethod(
+                    this, [=, this] { finished(id, r, last); }, Qt::QueuedConnection);
+            };
+            Report others;
+            for (qsizetype k = 0; k < group.size(); ++k) {
+                if (group[k] == painted) {
+                    report({{painted}, {pictures[k]}, {nullptr}}, group.size() == 1);
+                    continue;
+                }
+                // Screens of one size share one image, which goes up once.
+                const auto same = std::find_if(
+                    others.pictures.cbegin(), others.pictures.cend(),
+                    [&](const QImage& p) { return p.cacheKey() == pictures[k].cacheKey(); });
+                others.uploaded << (same != others.pictures.cend()
+                                        ? others.uploaded[same - others.pictures.cbegin()]
+                                    : upload ? upload(pictures[k])
+                                             : nullptr);
+                others.screens << group[k];
+                others.pictures << pictures[k];
+            }
+            if (!others.screens.isEmpty())
+                report(std::move(others), true);
         };
         try {
             decodes_.push_back(std::async(std::launch::async, work));
@@ -58,13 +82,13 @@ void WallpaperMaker::start(quint64 batch, const QList<LockLook::WallpaperSource>
     }
 }
 
-void WallpaperMaker::finished(quint64 batch, const QList<qsizetype>& screens,
-                              const QList<QImage>& pictures) {
-    --running_;
-    Q_EMIT made(batch, screens, pictures);
+void WallpaperMaker::finished(quint64 batch, const Report& report, bool last) {
+    if (last)
+        --running_;
+    Q_EMIT made(batch, report.screens, report.pictures, report.uploaded);
     if (running_ == 0 && waiting_) {
         const Batch next = *std::exchange(waiting_, std::nullopt);
-        start(next.id, next.screens);
+        start(next);
     }
 }
 

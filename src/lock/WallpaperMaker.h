@@ -1,12 +1,15 @@
 #pragma once
 
 #include "lock/LockLook.h"
+#include "platform/WindowFill.h"
 
 #include <QImage>
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <future>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,13 +21,20 @@ namespace brelwick {
 class WallpaperMaker final : public QObject {
     Q_OBJECT
 public:
+    using Uploaded = std::shared_ptr<const WindowFill::Uploaded>;
+    /// Puts a picture into the window server; called on the decoding thread.
+    using Upload = std::function<Uploaded(const QImage& picture)>;
+
     explicit WallpaperMaker(QObject* parent = nullptr);
     /// Waits for the decodes still running: they report to this object.
     ~WallpaperMaker() override;
 
     /// The pictures of screens (read on the main thread, one per screen, in order), each
-    /// distinct picture decoded once; made() follows for each, tagged with batch.
-    void make(quint64 batch, QList<LockLook::WallpaperSource> screens);
+    /// distinct picture decoded once; made() follows for each, tagged with batch. The
+    /// picture of the screen at index painted (painted on the main thread) is reported
+    /// first and alone; the others' go up through upload, when given, while it paints.
+    void make(quint64 batch, QList<LockLook::WallpaperSource> screens, qsizetype painted = -1,
+              Upload upload = {});
     /// Forgets a batch still waiting.
     void dropWaiting() { waiting_.reset(); }
     int running() const { return running_; }
@@ -33,17 +43,28 @@ public:
     static QList<QList<qsizetype>> byPicture(const QList<LockLook::WallpaperSource>& screens);
 
 Q_SIGNALS:
-    /// The pictures of the screens at those indices of the batch, in that order.
-    void made(quint64 batch, const QList<qsizetype>& screens, const QList<QImage>& pictures);
+    /// The pictures of the screens at those indices of the batch, in that order, and each
+    /// as uploaded (null when it was not).
+    void made(quint64 batch, const QList<qsizetype>& screens, const QList<QImage>& pictures,
+              const QList<WallpaperMaker::Uploaded>& uploaded);
 
 private:
-    void start(quint64 batch, const QList<LockLook::WallpaperSource>& screens);
-    void finished(quint64 batch, const QList<qsizetype>& screens, const QList<QImage>& pictures);
-
     struct Batch {
         quint64 id;
         QList<LockLook::WallpaperSource> screens;
+        qsizetype painted;
+        Upload upload;
     };
+    struct Report {
+        QList<qsizetype> screens;
+        QList<QImage> pictures;
+        QList<Uploaded> uploaded;
+    };
+
+    void start(const Batch& batch);
+    /// last: the final report of one decode.
+    void finished(quint64 batch, const Report& report, bool last);
+
     std::optional<Batch> waiting_;
     int running_ = 0;
     std::vector<std::future<void>> decodes_;

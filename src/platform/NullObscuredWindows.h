@@ -14,7 +14,6 @@ public:
     bool coveredByOthers(const QList<quint64>&) const override { return false; }
     void raise(const QList<quint64>&) override {}
     void restore(quint64, const QRect&) override {}
-    bool fillWith(quint64, const QImage&) override { return false; }
 };
 
 } // namespace brelwick

@@ -5,8 +5,6 @@
 #include <QtGlobal>
 #include <functional>
 
-class QImage;
-
 namespace brelwick {
 
 /// Our lock windows among the other clients' windows, as the window server reports them:
@@ -50,11 +48,6 @@ public:
     virtual void raise(const QList<quint64>& bottomToTop) = 0;
     /// Maps the window again and puts it at geometry, whatever another client did to it.
     virtual void restore(quint64 windowId, const QRect& geometry) = 0;
-    /// Has the server fill the window with picture from now on, whenever any part of it
-    /// shows, so that this process keeps neither the picture nor a drawing buffer for it;
-    /// repeated from the corner when smaller than the window (a 1 x 1 picture: a colour).
-    /// False when it cannot: the window paints itself.
-    virtual bool fillWith(quint64 windowId, const QImage& picture) = 0;
 };
 
 } // namespace brelwick

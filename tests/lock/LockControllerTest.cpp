@@ -55,7 +55,7 @@ TEST_F(LockControllerTest, TheScreenIsHeldAtOnceAndShowsItsPictureOnceMade) {
     overrides.wallpaperOverride = picture;
     const LockLook withPicture(prefs, overrides, LookServices{});
     auto services = [&] {
-        return LockServices{clock, app,        frontmost, input, obscured,
+        return LockServices{clock, app,        frontmost, input, obscured,   fill,
                             power, biometrics, passwords, prefs, withPicture};
     };
 
@@ -316,9 +316,9 @@ TEST_F(LockControllerTest, TheClockShowsTheClockInstantOrTheOverride) {
     LookOverrides overrides;
     overrides.timeOverride = QStringLiteral("9:41");
     const LockLook preview(prefs, overrides, LookServices{});
-    LockController other(
-        {clock, app, frontmost, input, obscured, power, biometrics, passwords, prefs, preview},
-        std::nullopt);
+    LockController other({clock, app, frontmost, input, obscured, fill, power, biometrics,
+                          passwords, prefs, preview},
+                         std::nullopt);
     other.onUnlock = [] {};
     other.lock();
     EXPECT_EQ(other.clock()->text(), QStringLiteral("9:41"));

@@ -27,7 +27,7 @@ protected:
 
     LockController& lockOverX(ObscuredWindows* server = nullptr) {
         controller = std::make_unique<LockController>(
-            LockServices{clock, app, frontmost, grabs, server ? *server : obscured, power,
+            LockServices{clock, app, frontmost, grabs, server ? *server : obscured, fill, power,
                          biometrics, passwords, prefs, look},
             std::nullopt);
         controller->onUnlock = [this] { ++unlocks; };

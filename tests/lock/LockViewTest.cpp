@@ -318,7 +318,7 @@ TEST_F(LockViewTest, ThePreviewDrawsANeverLockedControllersViewAtTheScreensPixel
                          {std::nullopt, QStringLiteral("Mina Park"), QStringLiteral("9:41"), false},
                          LookServices{});
     LockController c(
-        {clock, app, frontmost, input, obscured, power, biometrics, passwords, prefs, named},
+        {clock, app, frontmost, input, obscured, fill, power, biometrics, passwords, prefs, named},
         std::nullopt);
     QScreen* screen = LockPreview::mainScreen();
     ASSERT_NE(screen, nullptr);

@@ -53,10 +53,10 @@ protected:
 
     /// A controller as the fixture's, but with the real adapter.
     LockController& makeReal() {
-        controller =
-            std::make_unique<LockController>(LockServices{clock, app, frontmost, input, obscured,
-                                                          power, *reader, passwords, prefs, look},
-                                             std::nullopt);
+        controller = std::make_unique<LockController>(LockServices{clock, app, frontmost, input,
+                                                                   obscured, fill, power, *reader,
+                                                                   passwords, prefs, look},
+                                                      std::nullopt);
         controller->onUnlock = [this] { ++unlocks; };
         return *controller;
     }

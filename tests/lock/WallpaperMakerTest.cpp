@@ -3,9 +3,13 @@
 #include "support/Eventually.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace brelwick {
@@ -86,6 +90,57 @@ TEST_F(WallpaperMakerTest, AMonitorThatComesAndGoesCostsOneDecodeAtATime) {
     QTest::qWait(50);
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_EQ(reports[2].batch, 6u);
+}
+
+TEST_F(WallpaperMakerTest, TheMainScreensPictureComesAloneFirstWhileTheOthersGoUpOnce) {
+    struct Uploaded : WindowFill::Uploaded {
+        QSize size;
+    };
+    std::atomic<int> uploads = 0;
+    std::atomic<bool> onMainThread = false;
+    const auto upload = [&](const QImage& picture) {
+        ++uploads;
+        onMainThread = onMainThread || QThread::currentThread() == qApp->thread();
+        auto u = std::make_shared<Uploaded>();
+        u->size = picture.size();
+        return u;
+    };
+    WallpaperMaker maker;
+    std::vector<QList<WallpaperMaker::Uploaded>> handed;
+    QObject::connect(
+        &maker, &WallpaperMaker::made,
+        [&](quint64, const QList<qsizetype>&, const QList<QImage>&,
+            const QList<WallpaperMaker::Uploaded>& uploaded) { handed.push_back(uploaded); });
+    watch(maker);
+    // Screens 0, 1 and 3 show one picture, 0 and 3 at one size; 1 is the main screen.
+    maker.make(3,
+               {screen({400, 250}, wide), screen({800, 500}, wide), screen({300, 300}, square),
+                screen({400, 250}, wide)},
+               1, upload);
+    ASSERT_TRUE(eventually([&] { return maker.running() == 0; }));
+    ASSERT_EQ(reports.size(), 3u);
+    const auto main = std::find_if(reports.begin(), reports.end(), [](const Report& r) {
+        return r.screens == QList<qsizetype>{1};
+    });
+    ASSERT_NE(main, reports.end());
+    const auto others = std::find_if(reports.begin(), reports.end(), [](const Report& r) {
+        return r.screens == QList<qsizetype>{0, 3};
+    });
+    ASSERT_NE(others, reports.end());
+    EXPECT_LT(main, others);
+    EXPECT_EQ(main->sizes, (QList<QSize>{{800, 500}}));
+    EXPECT_EQ(others->sizes, (QList<QSize>{{400, 250}, {400, 250}}));
+
+    // The main screen's is painted, not sent; the two of one size share one upload.
+    const auto& mainUploads = handed[std::size_t(main - reports.begin())];
+    EXPECT_EQ(mainUploads, (QList<WallpaperMaker::Uploaded>{nullptr}));
+    const auto& otherUploads = handed[std::size_t(others - reports.begin())];
+    ASSERT_EQ(otherUploads.size(), 2);
+    ASSERT_TRUE(otherUploads[0]);
+    EXPECT_EQ(otherUploads[0], otherUploads[1]);
+    EXPECT_EQ(static_cast<const Uploaded&>(*otherUploads[0]).size, QSize(400, 250));
+    EXPECT_EQ(uploads, 2); // and the square's
+    EXPECT_FALSE(onMainThread);
 }
 
 // Batches of several pictures: the next batch starts only when every picture of the one

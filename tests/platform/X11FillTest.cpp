@@ -1,5 +1,5 @@
 #include "platform/linux/X11Connection.h"
-#include "platform/linux/X11ObscuredWindows.h"
+#include "platform/linux/X11WindowFill.h"
 
 #include <QTest>
 #include <QWidget>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace brelwick {
 namespace {
@@ -56,14 +57,14 @@ QImage halves() {
 
 // Run on a 24-bit and a 16-bit server: only the first lays pixels out as the picture is.
 TEST(X11Fill, TheServerShowsThePictureWhereverTheWindowShowsAgain) {
-    X11ObscuredWindows server;
+    X11WindowFill server;
     const auto window = bareWindow();
     if (rootDepth() != 24) {
         // The window must paint itself there.
-        EXPECT_FALSE(server.fillWith(window->winId(), halves()));
+        EXPECT_FALSE(server.fill(window->winId(), halves()));
         return;
     }
-    ASSERT_TRUE(server.fillWith(window->winId(), halves()));
+    ASSERT_TRUE(server.fill(window->winId(), halves()));
     EXPECT_TRUE(QTest::qWaitFor([] { return shown(25, 40) == qRgb(255, 0, 0); }));
     EXPECT_EQ(shown(80, 60), qRgb(0, 0, 255));
 
@@ -81,23 +82,52 @@ TEST(X11Fill, TheServerShowsThePictureWhereverTheWindowShowsAgain) {
     // packed) goes up row by row.
     QImage green(1, 1, QImage::Format_RGB32);
     green.fill(qRgb(0, 200, 0));
-    ASSERT_TRUE(server.fillWith(window->winId(), green));
+    ASSERT_TRUE(server.fill(window->winId(), green));
     EXPECT_TRUE(QTest::qWaitFor([] { return shown(82, 66) == qRgb(0, 200, 0); }));
     const QImage wide = halves().scaled(128, 48);
     const QImage crop(wide.constBits() + 32 * 4, 64, 48, wide.bytesPerLine(), QImage::Format_RGB32);
-    ASSERT_TRUE(server.fillWith(window->winId(), crop));
+    ASSERT_TRUE(server.fill(window->winId(), crop));
     EXPECT_TRUE(QTest::qWaitFor([] { return shown(20 + 31, 30) == qRgb(255, 0, 0); }));
     EXPECT_EQ(shown(20 + 33, 30), qRgb(0, 0, 255));
 }
 
+// A picture sent from another thread while the window waits; taller than one request
+// carries, so it goes up in bands.
+TEST(X11Fill, APictureUploadedFromAnotherThreadFillsAWindowOfItsSize) {
+    X11WindowFill server;
+    QImage tall(200, 400, QImage::Format_RGB32);
+    tall.fill(qRgb(255, 0, 0));
+    for (int y = 380; y < 400; ++y)
+        for (int x = 0; x < 200; ++x)
+            tall.setPixel(x, y, qRgb(0, 0, 255));
+    std::shared_ptr<const WindowFill::Uploaded> uploaded;
+    std::thread([&] { uploaded = server.upload(tall); }).join();
+    if (rootDepth() != 24) {
+        EXPECT_FALSE(uploaded); // the window gets the picture itself
+        return;
+    }
+    ASSERT_TRUE(uploaded);
+    const auto window = bareWindow();
+    // The server does not stretch it over a window of another size.
+    EXPECT_FALSE(server.fill(window->winId(), *uploaded));
+    window->setGeometry(20, 20, 200, 400);
+    // Filled once the server has made the window that size.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.fill(window->winId(), *uploaded); }));
+    // The window keeps showing it once this process lets go of it.
+    uploaded.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return shown(30, 30) == qRgb(255, 0, 0); }));
+    EXPECT_EQ(shown(210, 410), qRgb(0, 0, 255));
+    EXPECT_EQ(shown(210, 390), qRgb(255, 0, 0));
+}
+
 TEST(X11Fill, AWindowThatIsGoneIsNotFilled) {
-    X11ObscuredWindows server;
+    X11WindowFill server;
     quint64 id = 0;
     {
         const auto window = bareWindow();
         id = window->winId();
     }
-    EXPECT_FALSE(server.fillWith(id, halves()));
+    EXPECT_FALSE(server.fill(id, halves()));
 }
 
 // A server without big requests takes at most 65,535 words a request; anything longer ends
@@ -116,7 +146,9 @@ TEST(X11Fill, OneRequestNeverCarriesMoreThanTheServerTakes) {
         {65519 * 4, true, kSmall, 1}, // the widest picture such a server takes
         {65520 * 4, true, kSmall, 0},
         {65520 * 4, false, kSmall, 0},
-        {65535 * 4, true, kBig, 64},
+        // Big requests allowed, but no band longer than a core request.
+        {1920 * 4, true, kBig, 34},
+        {65535 * 4, true, kBig, 1},
         {4, true, 17, 1},
         {4, true, 16, 0},
         {0, true, kSmall, 0},

@@ -23,8 +23,6 @@ public:
         restored << windowId;
         placed[windowId] = geometry;
     }
-    /// A server that keeps no pictures: every window paints its own.
-    bool fillWith(quint64, const QImage&) override { return false; }
     /// As if the X server said a window covers windowId; covered says whether one of
     /// another client's does.
     void report(quint64 windowId, bool byOthers = true) {

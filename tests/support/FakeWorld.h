@@ -8,6 +8,7 @@
 #include "FakeInputGrab.h"
 #include "FakeObscuredWindows.h"
 #include "FakePowerAssertions.h"
+#include "FakeWindowFill.h"
 #include "TempDir.h"
 #include "lock/LockController.h"
 #include "lock/LockLook.h"
@@ -27,7 +28,8 @@ struct FakeWorld {
     /// input: another grab instead of the fake one, such as the real grab on a display.
     LockServices lockServices(InputGrab* inputOverride = nullptr) {
         InputGrab& grab = inputOverride ? *inputOverride : input;
-        return {clock, app, frontmost, grab, obscured, power, biometrics, passwords, prefs, look};
+        return {clock, app,        frontmost, grab,  obscured, fill,
+                power, biometrics, passwords, prefs, look};
     }
 
     TempDir dir;
@@ -40,6 +42,7 @@ struct FakeWorld {
     FakeFrontmostApp frontmost;
     FakeInputGrab input;
     FakeObscuredWindows obscured;
+    FakeWindowFill fill;
     FakePowerAssertions power;
     FakeBiometrics biometrics;
     LockLook look;

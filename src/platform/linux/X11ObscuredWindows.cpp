@@ -2,9 +2,6 @@
 
 #include "platform/linux/X11Connection.h"
 
-#include <QImage>
-
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -18,64 +15,11 @@ template <typename T> Reply<T> owned(T* reply) {
     return Reply<T>(reply, &std::free);
 }
 
-// The visual of a window, when its pixels are laid out as a little-endian QImage::Format_RGB32
-// row is (32 bits a pixel, blue in the lowest byte): then a picture goes up unconverted.
-bool takesRgb32(const xcb_setup_t* setup, xcb_visualid_t visual, quint8 depth) {
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || (depth != 24 && depth != 32))
-        return false;
-    bool padded = false;
-    for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
-        padded = padded || (f.data->depth == depth && f.data->bits_per_pixel == 32 &&
-                            f.data->scanline_pad == 32);
-    if (!padded || QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-        return false;
-    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
-        for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
-                if (v.data->visual_id == visual)
-                    return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-                           v.data->red_mask == 0xff0000 && v.data->green_mask == 0xff00 &&
-                           v.data->blue_mask == 0xff;
-    return false;
-}
-
-
-// picture as a new pixmap of depth for drawable's screen, in bands as large as one request
-// may be; a row at a time when its rows are not packed (a crop of a wider picture).
-xcb_pixmap_t upload(xcb_connection_t* c, xcb_drawable_t drawable, quint8 depth,
-                    const QImage& picture) {
-    const xcb_pixmap_t pixmap = xcb_generate_id(c);
-    xcb_create_pixmap(c, depth, pixmap, drawable, quint16(picture.width()),
-                      quint16(picture.height()));
-    const xcb_gcontext_t gc = xcb_generate_id(c);
-    xcb_create_gc(c, gc, pixmap, 0, nullptr);
-    const std::size_t row = std::size_t(picture.width()) * 4;
-    const bool packed = std::size_t(picture.bytesPerLine()) == row;
-    const int band = x11RowsPerRequest(row, packed, xcb_get_maximum_request_length(c));
-    for (int y = 0; y < picture.height(); y += band) {
-        const int rows = qMin(band, picture.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, quint16(picture.width()),
-                      quint16(rows), 0, qint16(y), 0, depth, quint32(row * std::size_t(rows)),
-                      picture.constScanLine(y));
-    }
-    xcb_free_gc(c, gc);
-    return pixmap;
-}
-
 QRect rectOf(const xcb_get_geometry_reply_t& g) {
     return QRect(g.x, g.y, g.width + 2 * g.border_width, g.height + 2 * g.border_width);
 }
 
 } // namespace
-
-int x11RowsPerRequest(std::size_t rowBytes, bool packed, std::size_t maxRequestWords) {
-    // The request's own fields (24 bytes, 28 with a big request's length) and room to spare.
-    constexpr std::size_t kHeader = 64;
-    const std::size_t room = maxRequestWords > kHeader / 4 ? maxRequestWords * 4 - kHeader : 0;
-    if (rowBytes == 0 || rowBytes > room)
-        return 0;
-    return packed ? int(qMin<std::size_t>(room / rowBytes, INT_MAX)) : 1;
-}
 
 X11ObscuredWindows::X11ObscuredWindows() : x_(X11Connection::get()) {
     if (!x_)
@@ -259,41 +203,6 @@ void X11ObscuredWindows::restore(quint64 windowId, const QRect& geometry) {
                          values);
     xcb_map_window(c, w);
     xcb_flush(c);
-}
-
-bool X11ObscuredWindows::fillWith(quint64 windowId, const QImage& picture) {
-    if (!x_ || !windowId || picture.format() != QImage::Format_RGB32 || picture.isNull())
-        return false;
-    xcb_connection_t* c = x_->connection();
-    const auto w = xcb_window_t(windowId);
-    const auto geometryCookie = xcb_get_geometry(c, w);
-    const auto attributesCookie = xcb_get_window_attributes(c, w);
-    const auto g = owned(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    const auto a = owned(xcb_get_window_attributes_reply(c, attributesCookie, nullptr));
-    // A request longer than the server takes would end the connection, Qt's own.
-    if (!g || !a || picture.width() > 0xffff || picture.height() > 0xffff ||
-        x11RowsPerRequest(std::size_t(picture.width()) * 4, true,
-                          xcb_get_maximum_request_length(c)) == 0 ||
-        !takesRgb32(xcb_get_setup(c), a->visual, g->depth))
-        return false;
-
-    xcb_void_cookie_t set;
-    if (picture.size() == QSize(1, 1)) {
-        // A colour is a plain fill for the server; a one-pixel tile costs it far more.
-        const quint32 pixel = g->depth == 32 ? picture.pixel(0, 0) : picture.pixel(0, 0) & 0xffffff;
-        set = xcb_change_window_attributes_checked(c, w, XCB_CW_BACK_PIXEL, &pixel);
-    } else {
-        const xcb_pixmap_t pixmap = upload(c, w, g->depth, picture);
-        // The window keeps the pixmap as long as it shows it; nothing here needs it after.
-        set = xcb_change_window_attributes_checked(c, w, XCB_CW_BACK_PIXMAP, &pixmap);
-        xcb_free_pixmap(c, pixmap);
-    }
-    // A pixmap the server could not make shows up here as an error about the change.
-    if (const auto error = owned(xcb_request_check(c, set)))
-        return false;
-    xcb_clear_area(c, 0, w, 0, 0, 0, 0);
-    xcb_flush(c);
-    return true;
 }
 
 } // namespace brelwick

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QSet>
 
-#include <cstddef>
 #include <optional>
 
 #include <xcb/xcb.h>
@@ -13,11 +12,6 @@
 namespace brelwick {
 
 class X11Connection;
-
-/// Rows of a picture, rowBytes each, that one PutImage request may carry on a server that
-/// takes requests of at most maxRequestWords four-byte words: as many as fit when the rows
-/// lie one after another in memory (packed), else one; 0 when not even one row fits.
-int x11RowsPerRequest(std::size_t rowBytes, bool packed, std::size_t maxRequestWords);
 
 /// The server's own events about our windows (visibility, unmapping, configuration, grabs
 /// broken), and the stacking order of the root's children.
@@ -31,7 +25,6 @@ public:
     bool coveredByOthers(const QList<quint64>& ours) const override;
     void raise(const QList<quint64>& bottomToTop) override;
     void restore(quint64 windowId, const QRect& geometry) override;
-    bool fillWith(quint64 windowId, const QImage& picture) override;
 
 private:
     void listen(quint8 type, std::function<void(const xcb_generic_event_t*)> f);
