@@ -17,8 +17,8 @@ BIN = os.environ["BRELWICK_BIN"]
 LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
 CONTROL, OPTION = 0x1000, 0x800
 KEY_L = 37
-UNOFFERED = ["맨 앞 앱 확인", "입력 잡기", "잠금 창 가림 감시", "유휴 시간",
-             "핫 코너의 포인터 위치", "전역 단축키"]
+UNOFFERED = ["맨 앞 앱 확인", "입력 잡기", "잠금 창 가림 감시", "핫 코너의 포인터 위치",
+             "전역 단축키"]
 
 
 def log_lines():
@@ -90,6 +90,8 @@ class WaylandSession(unittest.TestCase):
             self.assertEqual(lines.count(f"쓸 수 없음: {service} (X 서버 없음)"), 1, lines)
         self.assertEqual(len([l for l in lines if l.startswith("쓸 수 없음")]),
                          len(UNOFFERED), lines)
+        # Idle time is the compositor's.
+        self.assertEqual(lines.count("사용: 유휴 시간 (org_kde_kwin_idle)"), 1, lines)
         self.assertFalse([l for l in lines if l.startswith("단축키 등록 실패")], lines)
         self.stop(agent)
 

@@ -13,6 +13,12 @@ struct wl_registry;
 struct wl_seat;
 class QSocketNotifier;
 
+// The proxies travel in signals; what they point to is libwayland's own.
+Q_DECLARE_OPAQUE_POINTER(wl_output*)
+Q_DECLARE_METATYPE(wl_output*)
+Q_DECLARE_OPAQUE_POINTER(wl_seat*)
+Q_DECLARE_METATYPE(wl_seat*)
+
 namespace brelwick {
 
 /// A Wayland connection of our own, beside Qt's (Qt may not even run on Wayland: under
