@@ -5,6 +5,7 @@
 #include "platform/linux/WaylandIdleTime.h"
 
 #include "support/Eventually.h"
+#include "wayland/fake-input-client-protocol.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace brelwick {
@@ -54,8 +56,39 @@ TEST(SwayConnection, GlobalsSeatAndOutputsAreKeptAndFollowed) {
     EXPECT_EQ(w->outputs().back().connector, "HEADLESS-2");
 }
 
-// sway 1.7 has only KDE's protocol. Its notification fires once the seat has been idle
-// for the time, not again while it stays idle, and again after input.
+// A notification fires once the seat has been idle for its time, not again while it stays
+// idle, and again after input; replaced and ended, it fires no more.
+void watchFiresAfterItsTimeAndAgainAfterInput(WaylandIdleTime& idle,
+                                              const std::function<void()>& input) {
+    // Nothing to tell before a watch: the protocols have no reading of their own.
+    EXPECT_FALSE(idle.secondsSinceLastInput());
+    int reached = 0;
+    std::optional<double> idleThen;
+    ASSERT_TRUE(idle.watch(2.0, [&] {
+        ++reached;
+        idleThen = idle.secondsSinceLastInput();
+    }));
+    EXPECT_EQ(idle.secondsSinceLastInput(), 0.0);
+    ASSERT_TRUE(test::eventually([&] { return reached == 1; }));
+    EXPECT_GE(idleThen.value_or(0), 2.0);
+    QTest::qWait(2500);
+    EXPECT_EQ(reached, 1) << "again without input";
+    EXPECT_GE(idle.secondsSinceLastInput().value_or(0), 4.0);
+
+    input();
+    ASSERT_TRUE(test::eventually([&] { return idle.secondsSinceLastInput() == 0.0; }));
+    EXPECT_EQ(reached, 1);
+    ASSERT_TRUE(test::eventually([&] { return reached == 2; }));
+
+    ASSERT_TRUE(idle.watch(600.0, [&] { ++reached; }));
+    ASSERT_TRUE(idle.watch(0, {}));
+    EXPECT_FALSE(idle.secondsSinceLastInput());
+    input();
+    QTest::qWait(2500);
+    EXPECT_EQ(reached, 2);
+}
+
+// sway 1.7 has only KDE's protocol.
 TEST(SwayIdle, TheWatchFiresAfterItsTimeAndAgainAfterInput) {
     const auto w = connectToCompositor();
     ASSERT_TRUE(w);
@@ -63,34 +96,27 @@ TEST(SwayIdle, TheWatchFiresAfterItsTimeAndAgainAfterInput) {
     ASSERT_TRUE(idle);
     EXPECT_EQ(idle->protocol(), WaylandIdleTime::Protocol::KdeIdle);
     EXPECT_EQ(idle->protocolName(), "org_kde_kwin_idle");
-    // Nothing to tell before a watch: the protocol has no reading of its own.
-    EXPECT_FALSE(idle->secondsSinceLastInput());
+    watchFiresAfterItsTimeAndAgainAfterInput(*idle, type);
+}
 
-    int reached = 0;
-    std::optional<double> idleThen;
-    ASSERT_TRUE(idle->watch(2.0, [&] {
-        ++reached;
-        idleThen = idle->secondsSinceLastInput();
-    }));
-    EXPECT_EQ(idle->secondsSinceLastInput(), 0.0);
-    ASSERT_TRUE(test::eventually([&] { return reached == 1; }));
-    EXPECT_GE(idleThen.value_or(0), 2.0);
-    QTest::qWait(2500);
-    EXPECT_EQ(reached, 1) << "again without input";
-    EXPECT_GE(idle->secondsSinceLastInput().value_or(0), 4.0);
-
-    type();
-    ASSERT_TRUE(test::eventually([&] { return idle->secondsSinceLastInput() == 0.0; }));
-    EXPECT_EQ(reached, 1);
-    ASSERT_TRUE(test::eventually([&] { return reached == 2; }));
-
-    // Set to a longer time, and then ended: nothing more.
-    ASSERT_TRUE(idle->watch(600.0, [&] { ++reached; }));
-    ASSERT_TRUE(idle->watch(0, {}));
-    EXPECT_FALSE(idle->secondsSinceLastInput());
-    type();
-    QTest::qWait(2500);
-    EXPECT_EQ(reached, 2);
+// KWin offers both: the standard one is taken.
+TEST(KWinIdle, TheStandardProtocolIsTakenAndFiresAgainAfterInput) {
+    const auto w = connectToCompositor();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->global("org_kde_kwin_idle"));
+    const auto idle = WaylandIdleTime::offered(w.get());
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(idle->protocol(), WaylandIdleTime::Protocol::ExtIdleNotify);
+    EXPECT_EQ(idle->protocolName(), "ext_idle_notifier_v1");
+    // KWin's fake input, open to every client in this session.
+    auto* fake = w->bind<org_kde_kwin_fake_input>(&org_kde_kwin_fake_input_interface, 1);
+    ASSERT_TRUE(fake);
+    org_kde_kwin_fake_input_authenticate(fake, "brelwick tests", "idle time");
+    watchFiresAfterItsTimeAndAgainAfterInput(*idle, [&] {
+        org_kde_kwin_fake_input_pointer_motion(fake, wl_fixed_from_int(1), 0);
+        w->flush();
+    });
+    org_kde_kwin_fake_input_destroy(fake);
 }
 
 // Input keeps restarting the count: typing at intervals well below the time never lets

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Idle time on real Wayland compositors. The probe's cases run inside each compositor's
 session; the agent then picks the backend the compositor offers, names it once in the log,
-and locks after the idle time. sway 1.7 offers KDE's idle protocol, headless Mutter only its
-idle monitor on the session bus."""
+and locks after the idle time. sway 1.7 offers KDE's idle protocol, KWin that and
+ext-idle-notify-v1, headless Mutter only its idle monitor on the session bus."""
 
 import os
 import subprocess
@@ -10,6 +10,7 @@ import sys
 import unittest
 
 from harness import OwnXvfb, PrivateBus, wait_until, write_password_record, write_settings
+from headless_kwin import HeadlessKWin
 from headless_mutter import HeadlessMutter
 from headless_sway import HeadlessSway
 
@@ -116,6 +117,21 @@ class SwayIdle(Compositor):
         agent.terminate()
         self.assertEqual(agent.wait(timeout=10), 0)
         self.assertEqual(log_lines().count(gone), 1, log_lines())
+
+
+class KWinIdle(Compositor):
+    def setUp(self):
+        super().setUp()
+        self.kwin = HeadlessKWin(self.bus.environ())
+        self.addCleanup(self.kwin.close)
+
+    def test_the_standard_protocol_on_kwin(self):
+        self.probe(self.environ(self.kwin.display), "KWinIdle.*")
+
+    def test_the_agent_uses_the_standard_protocol_and_locks_when_idle(self):
+        agent = self.start_agent(self.environ(self.kwin.display))
+        self.assert_idle_backend("ext_idle_notifier_v1")
+        self.assert_idle_lock(agent)
 
 
 class MutterIdle(Compositor):
