@@ -186,9 +186,8 @@ private:
     static inline const QString service = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
 
     bool ask(const QString& method, const QVariantList& args) {
-        QDBusMessage m = QDBusMessage::createMethodCall(service, session_,
-                                                        service + QStringLiteral(".Session"),
-                                                        method);
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            service, session_, service + QStringLiteral(".Session"), method);
         m.setArguments(args);
         const QDBusMessage reply = bus_.call(m);
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
