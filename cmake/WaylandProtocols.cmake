@@ -1,7 +1,7 @@
 # Client code for Wayland protocols from the XML files the system ships: the header and the
-# interface tables wayland-scanner makes of each, compiled into a target.
+# interface tables wayland-scanner makes of each, compiled into a target. The tables are C:
+# the project enables C for them.
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
-enable_language(C)
 
 # brelwick_wayland_protocol(TARGET target XML path): adds <name>-client-protocol.h (in the
 # target's include path, under wayland/) and <name>-protocol.c, where name is the XML file's.

@@ -11,7 +11,7 @@ import time
 import unittest
 
 from harness import PrivateBus, wait_until, write_password_record, write_settings
-from headless_kwin import HeadlessKwin
+from headless_kwin import HeadlessKWin
 from headless_mutter import HeadlessMutter
 from headless_sway import HeadlessSway
 from virtual_pointer import VirtualPointer
@@ -120,7 +120,7 @@ class Sway(HotCornerCases, unittest.TestCase):
 class Kwin(HotCornerCases, unittest.TestCase):
     def start_compositor(self, outputs):
         # KWin adds no output once running: the second is there from the start.
-        self.kwin = HeadlessKwin(outputs, (WIDTH, HEIGHT))
+        self.kwin = HeadlessKWin(outputs=outputs, size=(WIDTH, HEIGHT))
         self.addCleanup(self.kwin.close)
         self.display = self.kwin.display
         self.outputs = outputs
@@ -138,7 +138,7 @@ class Gnome(unittest.TestCase):
     def test_without_the_layer_shell_the_corner_is_off_and_said_once(self):
         if os.path.exists(LOG):
             os.remove(LOG)
-        mutter = HeadlessMutter((WIDTH, HEIGHT))
+        mutter = HeadlessMutter(size=(WIDTH, HEIGHT))
         self.addCleanup(mutter.close)
         bus = PrivateBus()
         self.addCleanup(bus.close)

@@ -38,6 +38,9 @@ class HeadlessSway:
                                         stdout=self.log, stderr=subprocess.STDOUT)
         # Clients name the socket by its path: their own runtime folder is elsewhere.
         self.display = self._socket(run)
+        # swaymsg finds sway's IPC socket here.
+        ipc = [n for n in os.listdir(run) if n.startswith("sway-ipc.")]
+        self.ipc = os.path.join(run, ipc[0]) if ipc else None
 
     def _socket(self, run, seconds=15.0):
         deadline = time.monotonic() + seconds

@@ -46,8 +46,8 @@ MutterIdleTime::~MutterIdleTime() {
 }
 
 std::optional<double> MutterIdleTime::secondsSinceLastInput() const {
-    const QDBusMessage reply = bus_.call(call(QStringLiteral("GetIdletime")), QDBus::Block,
-                                         kTimeoutMs);
+    const QDBusMessage reply =
+        bus_.call(call(QStringLiteral("GetIdletime")), QDBus::Block, kTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
         return std::nullopt;
     bool ok = false;

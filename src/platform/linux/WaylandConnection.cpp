@@ -219,8 +219,7 @@ void WaylandConnection::addGlobal(uint32_t name, const char* interface, uint32_t
         auto* seat = static_cast<wl_seat*>(bind(g, &wl_seat_interface, kSeatVersion));
         wl_seat_add_listener(seat, &Listeners::seat, this);
         seats_.push_back({name, seat, 0});
-    }
-    else if (g.interface == wl_output_interface.name) {
+    } else if (g.interface == wl_output_interface.name) {
         auto* output = static_cast<wl_output*>(bind(g, &wl_output_interface, kOutputVersion));
         wl_output_add_listener(output, &Listeners::output, this);
         outputs_.push_back({name, output, {}});
@@ -230,8 +229,8 @@ void WaylandConnection::addGlobal(uint32_t name, const char* interface, uint32_t
 }
 
 void WaylandConnection::removeGlobal(uint32_t name) {
-    const auto it =
-        std::find_if(globals_.begin(), globals_.end(), [name](const Global& g) { return g.name == name; });
+    const auto it = std::find_if(globals_.begin(), globals_.end(),
+                                 [name](const Global& g) { return g.name == name; });
     if (it == globals_.end())
         return;
     const Global gone = *it;

@@ -13,9 +13,11 @@ struct wl_registry;
 struct wl_seat;
 class QSocketNotifier;
 
-// The signals carry proxies of types libwayland keeps opaque.
+// The proxies travel in signals; what they point to is libwayland's own.
 Q_DECLARE_OPAQUE_POINTER(wl_output*)
+Q_DECLARE_METATYPE(wl_output*)
 Q_DECLARE_OPAQUE_POINTER(wl_seat*)
+Q_DECLARE_METATYPE(wl_seat*)
 
 namespace brelwick {
 

@@ -108,17 +108,15 @@ bool WaylandIdleTime::watch(double seconds, std::function<void()> reached) {
         return seat != nullptr;
     }
     const double ms = std::ceil(seconds * 1000.0);
-    const uint32_t timeout =
-        uint32_t(std::min(ms, double(std::numeric_limits<uint32_t>::max())));
+    const uint32_t timeout = uint32_t(std::min(ms, double(std::numeric_limits<uint32_t>::max())));
     if (protocol_ == Protocol::ExtIdleNotify) {
         auto* n = ext_idle_notifier_v1_get_idle_notification(
             reinterpret_cast<ext_idle_notifier_v1*>(manager_), timeout, seat);
         ext_idle_notification_v1_add_listener(n, &Listeners::ext, this);
         notification_ = reinterpret_cast<wl_proxy*>(n);
-    }
-    else {
-        auto* n = org_kde_kwin_idle_get_idle_timeout(
-            reinterpret_cast<org_kde_kwin_idle*>(manager_), seat, timeout);
+    } else {
+        auto* n = org_kde_kwin_idle_get_idle_timeout(reinterpret_cast<org_kde_kwin_idle*>(manager_),
+                                                     seat, timeout);
         org_kde_kwin_idle_timeout_add_listener(n, &Listeners::kde, this);
         notification_ = reinterpret_cast<wl_proxy*>(n);
     }
