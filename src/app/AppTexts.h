@@ -102,6 +102,12 @@ inline const QString noIdleProtocol =
 inline const QString layerShellCorners = QStringLiteral("wlr-layer-shell 표면");
 inline const QString noLayerShell =
     QStringLiteral("컴포지터가 레이어 셸(wlr-layer-shell)을 제공하지 않음");
+inline QString shortcutsPortal(uint version) {
+    return QStringLiteral("전역 단축키 포털 %1판").arg(version);
+}
+inline const QString noShortcutsPortal = QStringLiteral(
+    "데스크톱 포털에 전역 단축키(org.freedesktop.portal.GlobalShortcuts)가 없음: "
+    "데스크톱의 키보드 설정에서 명령에 단축키를 지정해야 함");
 // The services a desktop may lack, as the log names them.
 inline const QString frontmostService = QStringLiteral("맨 앞 앱 확인");
 inline const QString inputGrabService = QStringLiteral("입력 잡기");

@@ -24,6 +24,7 @@
 #include "platform/linux/LinuxTrayHosts.h"
 #include "platform/linux/LinuxWorkspace.h"
 #include "platform/linux/MutterIdleTime.h"
+#include "platform/linux/PortalGlobalHotKeys.h"
 #include "platform/linux/QtAlerts.h"
 #include "platform/linux/QtInputGrab.h"
 #include "platform/linux/SysfsPowerSources.h"
@@ -40,6 +41,7 @@
 #include "platform/linux/XdgAutostart.h"
 #include "platform/linux/XdgEmail.h"
 #include "settings/PasswordEntryDialog.h"
+#include "triggers/HotKeys.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -123,10 +125,7 @@ void Desktop::buildAgentParts() {
     parts_ = std::make_unique<AgentParts>();
     parts_->idle = chooseIdleTime();
     parts_->pointer = pointerFor();
-    parts_->hotKeys = x11Or<GlobalHotKeys, X11GlobalHotKeys, NullGlobalHotKeys>(onX());
-    if (!onX()) {
-        unoffered(AppTexts::hotKeysService);
-    }
+    parts_->hotKeys = chooseHotKeys();
     AgentParts& p = *parts_;
     agent_.reset(new AgentDesktop{p.sources, p.alerts, p.sounds, p.notifications, p.links,
                                   p.passwordEntry, *p.idle, *p.pointer, *p.hotKeys, p.loginItems,
@@ -176,6 +175,31 @@ WaylandConnection* Desktop::wayland() {
         QObject::connect(wayland_, &WaylandConnection::lost, wayland_,
                          [] { Diag::log(AppTexts::compositorGone); });
     return wayland_;
+}
+
+std::unique_ptr<GlobalHotKeys> Desktop::chooseHotKeys() {
+    // Under XWayland too: X grabs there fire only while an X window has the focus.
+    if (onWayland()) {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (const uint version = PortalGlobalHotKeys::offeredVersion(bus)) {
+            if (!quiet_)
+                Diag::log(AppTexts::uses(AppTexts::hotKeysService,
+                                         AppTexts::shortcutsPortal(version)));
+            return std::make_unique<PortalGlobalHotKeys>(
+                bus, QList<PortalGlobalHotKeys::Named>{
+                         {HotKeys::kLockId, QStringLiteral("lock"), AgentTexts::lockItem},
+                         {HotKeys::kAwakeId, QStringLiteral("awake-toggle"),
+                          AgentTexts::toggleAwakeItem}});
+        }
+        if (!onX()) {
+            unoffered(AppTexts::hotKeysService, AppTexts::noShortcutsPortal);
+            return std::make_unique<NullGlobalHotKeys>();
+        }
+    }
+    if (onX())
+        return std::make_unique<X11GlobalHotKeys>();
+    unoffered(AppTexts::hotKeysService);
+    return std::make_unique<NullGlobalHotKeys>();
 }
 
 std::unique_ptr<IdleTime> Desktop::chooseIdleTime() {

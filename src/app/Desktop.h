@@ -78,6 +78,7 @@ private:
     void buildAgentParts();
     std::unique_ptr<Pointer> pointerFor();
     std::unique_ptr<IdleTime> chooseIdleTime();
+    std::unique_ptr<GlobalHotKeys> chooseHotKeys();
     void unoffered(const QString& service) const;
     void unoffered(const QString& service, const QString& why) const;
     bool onX() const { return x_ != nullptr; }
