@@ -90,13 +90,15 @@ PortalGlobalHotKeys::PortalGlobalHotKeys(const QDBusConnection& bus, QList<Named
     : GlobalHotKeys(parent), bus_(bus), names_(std::move(shortcuts)) {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
-    bus_.connect(kService, kPath, interface, QStringLiteral("Activated"), this,
-                 SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    if (!bus_.connect(kService, kPath, interface, QStringLiteral("Activated"), this,
+                      SLOT(activated(QDBusMessage))))
+        qCWarning(lcPortalKeys) << "cannot follow the portal's shortcut presses:"
+                                << bus_.lastError().message();
 }
 
 PortalGlobalHotKeys::~PortalGlobalHotKeys() {
     bus_.disconnect(kService, kPath, interface, QStringLiteral("Activated"), this,
-                    SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                    SLOT(activated(QDBusMessage)));
     endRequest();
     closeSession();
 }
@@ -247,10 +249,11 @@ void PortalGlobalHotKeys::closeSession() {
     session_.clear();
 }
 
-void PortalGlobalHotKeys::activated(const QDBusObjectPath& session, const QString& shortcut,
-                                    qulonglong, const QVariantMap&) {
-    if (session.path() != session_)
+void PortalGlobalHotKeys::activated(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() < 2 || args[0].value<QDBusObjectPath>().path() != session_)
         return;
+    const QString shortcut = args[1].toString();
     for (const Named& n : std::as_const(names_))
         if (n.name == shortcut && wanted_.contains(n.id)) {
             const quint32 id = n.id;

@@ -3,6 +3,7 @@
 #include "platform/GlobalHotKeys.h"
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QList>
 #include <QMap>
@@ -44,8 +45,8 @@ public:
 
 private slots:
     void answered(uint response, const QVariantMap& results);
-    void activated(const QDBusObjectPath& session, const QString& shortcut, qulonglong timestamp,
-                   const QVariantMap& options);
+    /// The portal's Activated(o session, s shortcut id, t timestamp, a{sv} options).
+    void activated(const QDBusMessage& message);
 
 private:
     void scheduleBind();
