@@ -2,6 +2,7 @@
 
 #include "platform/Alerts.h"
 #include "platform/DesktopShortcuts.h"
+#include "platform/GlobalHotKeys.h"
 #include "platform/Sounds.h"
 #include "prefs/ShortcutConflicts.h"
 #include "prefs/ShortcutRecorderModel.h"
@@ -57,8 +58,9 @@ PaneServices Agent::paneServices() {
                 self->changePassword();
         },
     };
-    return PaneServices{s_.prefs,        s_.awake,         s_.lock.clock,     s_.lock.biometrics,
-                        s_.lockRecorder, s_.awakeRecorder, std::move(actions)};
+    return PaneServices{s_.prefs,        s_.awake,         s_.lock.clock,
+                        s_.lock.biometrics, s_.lockRecorder, s_.awakeRecorder,
+                        std::move(actions), PaneDesktop{s_.hotKeys.isAvailable()}};
 }
 
 } // namespace brelwick

@@ -158,6 +158,8 @@ void AwakePane::buildTriggers(PaneForm& form) {
                                      QColor(0x30, 0xb0, 0xc7)));
     shortcut_ = PaneControls::shortcut(s_, false);
     form.addRow(SettingsTexts::keyboardShortcut, shortcut_);
+    if (!s_.desktop.hotKeys)
+        PaneControls::commandInstead(form, shortcut_, SettingsTexts::awakeCommand);
     form.addRow(SettingsTexts::awakeOnLaunch,
                 PaneControls::toggle(s_.prefs, &Prefs::awakeOnLaunch, &Prefs::setAwakeOnLaunch,
                                      &Prefs::awakeOnLaunchChanged, nullptr));

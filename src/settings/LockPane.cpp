@@ -51,6 +51,8 @@ void LockPane::buildTriggers(PaneForm& form) {
                                      QColor(0x58, 0x56, 0xd6)));
     shortcut_ = PaneControls::shortcut(s_, true);
     form.addRow(SettingsTexts::keyboardShortcut, shortcut_);
+    if (!s_.desktop.hotKeys)
+        PaneControls::commandInstead(form, shortcut_, SettingsTexts::lockCommand);
 
     corner_ = PaneControls::picker(s_.prefs, &Prefs::hotCorner, &Prefs::setHotCorner,
                                    &Prefs::hotCornerChanged,

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "prefs/Prefs.h"
+#include "settings/PaneForm.h"
 #include "settings/PaneServices.h"
+#include "settings/SettingsTexts.h"
 #include "settings/ShortcutField.h"
 #include "settings/ToggleSwitch.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <utility>
 
@@ -64,6 +71,34 @@ inline ShortcutField* shortcut(const PaneServices& s, bool lock) {
     QObject::connect(&s.prefs, lock ? &Prefs::lockKeyChanged : &Prefs::awakeKeyChanged, field,
                      &ShortcutField::setValue);
     return field;
+}
+
+/// The shortcut row where the desktop takes no global hot keys from programs: the field
+/// stays, off, and under it come the command to bind in the desktop's keyboard settings,
+/// with a button that copies it, and the line saying why.
+inline void commandInstead(PaneForm& form, ShortcutField* field, const QString& command) {
+    field->setEnabled(false);
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(command, row);
+    text->setObjectName(QStringLiteral("shortcutCommand"));
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont mono = text->font();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    text->setFont(mono);
+    auto* copy = new QPushButton(SettingsTexts::copyButton, row);
+    copy->setObjectName(QStringLiteral("copyCommand"));
+    QObject::connect(copy, &QPushButton::clicked, copy,
+                     [command] { QApplication::clipboard()->setText(command); });
+    line->addWidget(text, 1);
+    line->addWidget(copy);
+    form.addRow(SettingsTexts::shortcutCommand, row);
+    QLabel* why = PaneForm::secondaryLabel(SettingsTexts::noHotKeysNote);
+    why->setObjectName(QStringLiteral("noHotKeysNote"));
+    why->setWordWrap(true);
+    form.addRow(why);
 }
 
 } // namespace brelwick::PaneControls

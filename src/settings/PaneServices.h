@@ -25,6 +25,14 @@ struct PaneActions {
     std::function<void()> changePassword;
 };
 
+/// What this desktop lets the panes offer, as the agent found it.
+struct PaneDesktop {
+    /// False where no program may take global hot keys (Wayland without the desktop
+    /// portal's global shortcuts): the shortcut fields are off, and the panes give the
+    /// commands to bind in the desktop's own keyboard settings instead.
+    bool hotKeys = true;
+};
+
 /// The state the panes observe and edit; all of it outlives the settings window.
 struct PaneServices {
     Prefs& prefs;
@@ -34,6 +42,7 @@ struct PaneServices {
     ShortcutRecorderModel& lockRecorder;
     ShortcutRecorderModel& awakeRecorder;
     PaneActions actions;
+    PaneDesktop desktop = {};
 };
 
 } // namespace brelwick

@@ -81,6 +81,15 @@ inline const QString lockNote = QStringLiteral(
     "brelwick은 화면을 가리고 입력을 막아요. 데스크톱 진짜 잠금은 아니라서, 공용 장소에서 자리를 "
     "오래 비울 때는 데스크톱 잠금도 함께 쓰세요.");
 
+// Where the desktop takes no global hot keys from programs
+inline const QString lockCommand = QStringLiteral("brelwick lock --agent");
+inline const QString awakeCommand = QStringLiteral("brelwick awake toggle");
+inline const QString shortcutCommand = QStringLiteral("단축키에 지정할 명령");
+inline const QString copyButton = QStringLiteral("복사");
+inline const QString noHotKeysNote = QStringLiteral(
+    "이 데스크톱에서는 앱이 전역 단축키를 직접 등록할 수 없어요. 데스크톱의 키보드 설정에서 "
+    "이 명령에 단축키를 지정하세요.");
+
 // Shortcut field
 inline const QString recordingPrompt = QStringLiteral("단축키 입력…");
 inline const QString recordingTip =

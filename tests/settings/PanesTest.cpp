@@ -14,6 +14,8 @@
 #include "settings/ShortcutField.h"
 #include "settings/ToggleSwitch.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -59,7 +61,8 @@ protected:
                 biometrics,
                 lockRecorder,
                 awakeRecorder,
-                withAgent ? actions : PaneActions{}};
+                withAgent ? actions : PaneActions{},
+                PaneDesktop{hotKeys}};
     }
     template <typename Pane> std::unique_ptr<Pane> show() {
         auto pane = std::make_unique<Pane>(services());
@@ -111,6 +114,7 @@ protected:
     QStringList calls;
     bool withAgent = true;
     bool refuseStart = false;
+    bool hotKeys = true;
 };
 
 TEST_F(Panes, ShowingAPaneWritesNothing) {
@@ -324,6 +328,47 @@ TEST_F(Panes, TheKeepAwakeFieldHandsOnWhatItRecords) {
     EXPECT_EQ(calls, QStringList{"applyShortcut none 0"});
     prefs.setAwakeKey(Shortcut{96, 0});
     EXPECT_EQ(pane->shortcutField()->value(), (Shortcut{96, 0}));
+}
+
+TEST_F(Panes, WithoutGlobalHotKeysEachShortcutRowGivesTheCommandToBind) {
+    hotKeys = false;
+    QApplication::clipboard()->clear();
+    const struct {
+        std::unique_ptr<QWidget> pane;
+        QString command;
+    } cases[] = {
+        {show<LockPane>(), QStringLiteral("brelwick lock --agent")},
+        {show<AwakePane>(), QStringLiteral("brelwick awake toggle")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        auto* field = c.pane->findChild<ShortcutField*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_FALSE(field->isEnabled());
+        auto* command = c.pane->findChild<QLabel*>(QStringLiteral("shortcutCommand"));
+        auto* copy = c.pane->findChild<QPushButton*>(QStringLiteral("copyCommand"));
+        auto* why = c.pane->findChild<QLabel*>(QStringLiteral("noHotKeysNote"));
+        ASSERT_TRUE(command && copy && why);
+        EXPECT_EQ(command->text(), c.command);
+        EXPECT_EQ(copy->text(), QStringLiteral("복사"));
+        EXPECT_EQ(why->text(), QStringLiteral("이 데스크톱에서는 앱이 전역 단축키를 직접 등록할 수 "
+                                              "없어요. 데스크톱의 키보드 설정에서 이 명령에 "
+                                              "단축키를 지정하세요."));
+        EXPECT_TRUE(command->isVisible() && copy->isVisible() && why->isVisible());
+        QTest::mouseClick(copy, Qt::LeftButton);
+        EXPECT_EQ(QApplication::clipboard()->text(), c.command);
+    }
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(u", ").toStdString();
+}
+
+TEST_F(Panes, WithGlobalHotKeysTheShortcutRowsStayAsTheyWere) {
+    const std::unique_ptr<QWidget> panes[] = {show<LockPane>(), show<AwakePane>()};
+    for (const auto& pane : panes) {
+        EXPECT_TRUE(pane->findChild<ShortcutField*>()->isEnabled());
+        EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("shortcutCommand")), nullptr);
+        EXPECT_EQ(pane->findChild<QPushButton*>(QStringLiteral("copyCommand")), nullptr);
+        EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("noHotKeysNote")), nullptr);
+    }
 }
 
 TEST_F(Panes, LockPaneTextsAndChoicesAsWritten) {
