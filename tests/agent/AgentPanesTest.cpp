@@ -52,6 +52,22 @@ TEST_F(AgentPanes, ChangeOpensThePasswordDialogInChangeMode) {
     EXPECT_EQ(entry.modes, QList<bool>{false});
 }
 
+TEST_F(AgentPanes, WithoutHotKeysOnThisDesktopThePanesGiveTheCommands) {
+    hotKeys.available = false;
+    launched();
+    auto* lock = open<LockPane>(Tab::lock);
+    ASSERT_TRUE(lock);
+    EXPECT_FALSE(lock->shortcutField()->isEnabled());
+    const auto* command = lock->findChild<QLabel*>(QStringLiteral("shortcutCommand"));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->text(), QStringLiteral("brelwick lock --agent"));
+    auto* awakePane = open<AwakePane>(Tab::awake);
+    ASSERT_TRUE(awakePane);
+    command = awakePane->findChild<QLabel*>(QStringLiteral("shortcutCommand"));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->text(), QStringLiteral("brelwick awake toggle"));
+}
+
 TEST_F(AgentPanes, TheIdleMenuShowsInThePaneAtOnce) {
     launched();
     auto* pane = open<LockPane>(Tab::lock);
