@@ -58,8 +58,9 @@ PaneServices Agent::paneServices() {
                 self->changePassword();
         },
     };
-    return PaneServices{s_.prefs,        s_.awake,         s_.lock.clock,
-                        s_.lock.biometrics, s_.lockRecorder, s_.awakeRecorder,
+    return PaneServices{s_.prefs,           s_.awake,
+                        s_.lock.clock,      s_.lock.biometrics,
+                        s_.lockRecorder,    s_.awakeRecorder,
                         std::move(actions), PaneDesktop{s_.hotKeys.isAvailable()}};
 }
 

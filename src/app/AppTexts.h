@@ -105,9 +105,9 @@ inline const QString noLayerShell =
 inline QString shortcutsPortal(uint version) {
     return QStringLiteral("전역 단축키 포털 %1판").arg(version);
 }
-inline const QString noShortcutsPortal = QStringLiteral(
-    "데스크톱 포털에 전역 단축키(org.freedesktop.portal.GlobalShortcuts)가 없음: "
-    "데스크톱의 키보드 설정에서 명령에 단축키를 지정해야 함");
+inline const QString noShortcutsPortal =
+    QStringLiteral("데스크톱 포털에 전역 단축키(org.freedesktop.portal.GlobalShortcuts)가 없음: "
+                   "데스크톱의 키보드 설정에서 명령에 단축키를 지정해야 함");
 // The services a desktop may lack, as the log names them.
 inline const QString frontmostService = QStringLiteral("맨 앞 앱 확인");
 inline const QString inputGrabService = QStringLiteral("입력 잡기");

@@ -183,8 +183,8 @@ std::unique_ptr<GlobalHotKeys> Desktop::chooseHotKeys() {
         const QDBusConnection bus = QDBusConnection::sessionBus();
         if (const uint version = PortalGlobalHotKeys::offeredVersion(bus)) {
             if (!quiet_)
-                Diag::log(AppTexts::uses(AppTexts::hotKeysService,
-                                         AppTexts::shortcutsPortal(version)));
+                Diag::log(
+                    AppTexts::uses(AppTexts::hotKeysService, AppTexts::shortcutsPortal(version)));
             return std::make_unique<PortalGlobalHotKeys>(
                 bus, QList<PortalGlobalHotKeys::Named>{
                          {HotKeys::kLockId, QStringLiteral("lock"), AgentTexts::lockItem},

@@ -17,7 +17,11 @@ BIN = os.environ["BRELWICK_BIN"]
 LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
 CONTROL, OPTION = 0x1000, 0x800
 KEY_L = 37
-UNOFFERED = ["맨 앞 앱 확인", "입력 잡기", "잠금 창 가림 감시", "전역 단축키"]
+UNOFFERED = ["맨 앞 앱 확인", "입력 잡기", "잠금 창 가림 감시"]
+# This bus has no desktop portal, so no global shortcuts either.
+NO_HOT_KEYS = ("쓸 수 없음: 전역 단축키 (데스크톱 포털에 전역 단축키"
+               "(org.freedesktop.portal.GlobalShortcuts)가 없음: 데스크톱의 키보드 설정에서 "
+               "명령에 단축키를 지정해야 함)")
 # The compositor's own protocols, X or not.
 CORNER = "사용: 핫 코너의 포인터 위치 (wlr-layer-shell 표면)"
 IDLE = "사용: 유휴 시간 (org_kde_kwin_idle)"
@@ -90,8 +94,9 @@ class WaylandSession(unittest.TestCase):
         self.assertEqual(lines.count("데스크톱 세션: Wayland (X 서버 없음)"), 1, lines)
         for service in UNOFFERED:
             self.assertEqual(lines.count(f"쓸 수 없음: {service} (X 서버 없음)"), 1, lines)
+        self.assertEqual(lines.count(NO_HOT_KEYS), 1, lines)
         self.assertEqual(len([l for l in lines if l.startswith("쓸 수 없음")]),
-                         len(UNOFFERED), lines)
+                         len(UNOFFERED) + 1, lines)
         self.assertEqual(lines.count(CORNER), 1, lines)
         self.assertEqual(lines.count(IDLE), 1, lines)
         self.assertFalse([l for l in lines if l.startswith("단축키 등록 실패")], lines)

@@ -4,7 +4,6 @@
 #include "platform/linux/X11Keysyms.h"
 
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
@@ -104,8 +103,8 @@ PortalGlobalHotKeys::~PortalGlobalHotKeys() {
 }
 
 int PortalGlobalHotKeys::registerHotKey(quint32 id, quint32 keyCode, quint32 mods) {
-    const auto named = std::find_if(names_.cbegin(), names_.cend(),
-                                    [id](const Named& n) { return n.id == id; });
+    const auto named =
+        std::find_if(names_.cbegin(), names_.cend(), [id](const Named& n) { return n.id == id; });
     const QString wanted = trigger(keyCode, mods);
     if (named == names_.cend() || wanted.isEmpty())
         return kNoSuchKey;
@@ -143,13 +142,12 @@ void PortalGlobalHotKeys::bind() {
     // A set the portal or the user refused is not asked for again until it changes.
     tried_ = wanted_;
     const QString token = QStringLiteral("brelwick_session_%1").arg(++tokens_);
-    request(QStringLiteral("CreateSession"), {},
-            {{QStringLiteral("session_handle_token"), token}},
+    request(QStringLiteral("CreateSession"), {}, {{QStringLiteral("session_handle_token"), token}},
             [this](uint response, const QVariantMap& results) {
                 session_ = results.value(QStringLiteral("session_handle")).toString();
                 if (response != 0 || session_.isEmpty()) {
-                    qCWarning(lcPortalKeys) << "the portal made no shortcut session, answer"
-                                            << response;
+                    qCWarning(lcPortalKeys)
+                        << "the portal made no shortcut session, answer" << response;
                     session_.clear();
                     return;
                 }
@@ -165,25 +163,24 @@ void PortalGlobalHotKeys::bindOnSession() {
                 shortcuts << PortalShortcut{n.name,
                                             {{QStringLiteral("description"), n.description},
                                              {QStringLiteral("preferred_trigger"), it.value()}}};
-    request(QStringLiteral("BindShortcuts"),
-            {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts),
-             QString()},
-            {}, [](uint response, const QVariantMap& results) {
-                if (response != 0) {
-                    qCWarning(lcPortalKeys) << "the shortcuts were not bound, answer" << response;
-                    return;
-                }
-                const auto given = qdbus_cast<QList<PortalShortcut>>(
-                    results.value(QStringLiteral("shortcuts")).value<QDBusArgument>());
-                for (const PortalShortcut& s : given)
-                    qCInfo(lcPortalKeys)
-                        << s.id << "fires on"
-                        << s.properties.value(QStringLiteral("trigger_description")).toString();
-            });
+    request(
+        QStringLiteral("BindShortcuts"),
+        {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()},
+        {}, [](uint response, const QVariantMap& results) {
+            if (response != 0) {
+                qCWarning(lcPortalKeys) << "the shortcuts were not bound, answer" << response;
+                return;
+            }
+            const auto given = qdbus_cast<QList<PortalShortcut>>(
+                results.value(QStringLiteral("shortcuts")).value<QDBusArgument>());
+            for (const PortalShortcut& s : given)
+                qCInfo(lcPortalKeys)
+                    << s.id << "fires on"
+                    << s.properties.value(QStringLiteral("trigger_description")).toString();
+        });
 }
 
-void PortalGlobalHotKeys::request(const QString& method, QList<QVariant> args,
-                                  QVariantMap options,
+void PortalGlobalHotKeys::request(const QString& method, QList<QVariant> args, QVariantMap options,
                                   std::function<void(uint, const QVariantMap&)> then) {
     const QString token = QStringLiteral("brelwick_%1").arg(++tokens_);
     QString sender = bus_.baseService().mid(1);
@@ -205,8 +202,8 @@ void PortalGlobalHotKeys::request(const QString& method, QList<QVariant> args,
                 if (path != requestPath_)
                     return;
                 if (reply.isError()) {
-                    qCWarning(lcPortalKeys) << "the portal refused the call:"
-                                            << reply.error().message();
+                    qCWarning(lcPortalKeys)
+                        << "the portal refused the call:" << reply.error().message();
                     endRequest();
                     return;
                 }
@@ -216,8 +213,8 @@ void PortalGlobalHotKeys::request(const QString& method, QList<QVariant> args,
                     bus_.disconnect(kService, requestPath_, kRequest, QStringLiteral("Response"),
                                     this, SLOT(answered(uint, QVariantMap)));
                     requestPath_ = given;
-                    bus_.connect(kService, requestPath_, kRequest, QStringLiteral("Response"),
-                                 this, SLOT(answered(uint, QVariantMap)));
+                    bus_.connect(kService, requestPath_, kRequest, QStringLiteral("Response"), this,
+                                 SLOT(answered(uint, QVariantMap)));
                 }
             });
 }
@@ -244,8 +241,8 @@ void PortalGlobalHotKeys::answered(uint response, const QVariantMap& results) {
 void PortalGlobalHotKeys::closeSession() {
     if (session_.isEmpty())
         return;
-    bus_.asyncCall(QDBusMessage::createMethodCall(kService, session_, kSession,
-                                                  QStringLiteral("Close")));
+    bus_.asyncCall(
+        QDBusMessage::createMethodCall(kService, session_, kSession, QStringLiteral("Close")));
     session_.clear();
 }
 
