@@ -4,7 +4,8 @@ Every request is answered with success a moment after the call returns. BindShor
 accepts each shortcut with its preferred trigger, as a portal does when the user takes
 the offer.
 Mock interface: Bound() -> a(sa{sv}) as the last BindShortcuts passed them;
-Activate(s id) emits Activated for the newest session; Sessions() -> as of sessions made.
+Activate(s id) emits Activated for the newest session; Sessions() -> as of sessions made;
+Triggers() -> a{ss} of id and preferred trigger as last bound.
 '''
 
 import dbus
@@ -83,3 +84,8 @@ def Activate(self, shortcut):
     self.EmitSignal(MAIN_IFACE, 'Activated', 'osta{sv}',
                     [dbus.ObjectPath(self.sessions[-1]), shortcut, dbus.UInt64(1),
                      dbus.Dictionary({}, signature='sv')])
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='a{ss}')
+def Triggers(self):
+    return {s: p.get('preferred_trigger', '') for s, p in self.bound}
