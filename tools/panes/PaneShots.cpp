@@ -59,10 +59,12 @@ public:
 int main(int argc, char** argv) {
     const auto screen = LockPreview::useHeadlessScreen();
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
     QTextStream err(stderr);
+    // As a desktop that takes no global hot keys from programs shows the panes.
+    const bool noHotKeys = args.removeAll(QStringLiteral("--no-hot-keys")) > 0;
     if (args.size() != 2) {
-        err << "usage: brelwick-pane-shots <folder>" << Qt::endl;
+        err << "usage: brelwick-pane-shots [--no-hot-keys] <folder>" << Qt::endl;
         return 1;
     }
     const QDir out(args[1]);
@@ -85,8 +87,8 @@ int main(int argc, char** argv) {
     ShortcutRecorderModel lockRecorder(prefs, silence, recordings, {});
     ShortcutRecorderModel awakeRecorder(prefs, silence, recordings, {});
 
-    SettingsWindowController settings(
-        PaneServices{prefs, awake, clock, reader, lockRecorder, awakeRecorder, {}});
+    SettingsWindowController settings(PaneServices{
+        prefs, awake, clock, reader, lockRecorder, awakeRecorder, {}, PaneDesktop{!noHotKeys}});
     StartsAtLogin login;
     QCoreApplication::setApplicationVersion(QStringLiteral(BRELWICK_VERSION));
     settings.general = {&login, QUrl(QStringLiteral(BRELWICK_WEBSITE)), {}, {}};
