@@ -15,7 +15,7 @@ import xml.etree.ElementTree as ET
 import dbus
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
-from harness import PrivateBus, wait_until, write_password_record, write_settings
+from harness import log_lines, PrivateBus, wait_until, write_password_record, write_settings
 
 BIN = os.environ["BRELWICK_BIN"]
 SOURCE = os.environ["BRELWICK_SOURCE_DIR"]
@@ -30,14 +30,6 @@ USAGE = "사용법: Brelwick [agent] | set-password | lock [--dev 초]\n"
 NO_AGENT = "실행 중인 brelwick 에이전트가 없어요\n"
 
 DBusGMainLoop(set_as_default=True)
-
-
-def log_lines():
-    try:
-        with open(LOG, encoding="utf-8") as f:
-            return [line.rstrip("\n")[21:] for line in f]
-    except FileNotFoundError:
-        return []
 
 
 def keyboard_held():

@@ -8,7 +8,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PrivateBus, shortcut, wait_until, write_password_record, write_settings
+from harness import log_lines, PrivateBus, shortcut, wait_until, write_password_record, write_settings
 
 BIN = os.environ["BRELWICK_BIN"]
 XPROBE = os.environ["XPROBE"]
@@ -17,14 +17,6 @@ KEY_L = 37
 
 
 LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
-
-
-def log_lines():
-    try:
-        with open(LOG, encoding="utf-8") as f:
-            return [line.rstrip("\n")[21:] for line in f]
-    except FileNotFoundError:
-        return []
 
 
 def keyboard_held():

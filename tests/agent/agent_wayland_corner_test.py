@@ -10,7 +10,7 @@ import subprocess
 import time
 import unittest
 
-from harness import PrivateBus, wait_until, write_password_record, write_settings
+from harness import log_lines, PrivateBus, wait_until, write_password_record, write_settings
 from headless_kwin import HeadlessKWin
 from headless_mutter import HeadlessMutter
 from headless_sway import HeadlessSway
@@ -22,14 +22,6 @@ USES = "사용: 핫 코너의 포인터 위치 (wlr-layer-shell 표면)"
 REASON = "잠금 원인: 핫 코너"
 TOP_RIGHT = 2
 WIDTH, HEIGHT = 1280, 800
-
-
-def log_lines():
-    try:
-        with open(LOG, encoding="utf-8") as f:
-            return [line.rstrip("\n")[21:] for line in f]
-    except FileNotFoundError:
-        return []
 
 
 class HotCornerCases:

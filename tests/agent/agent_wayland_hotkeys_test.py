@@ -13,7 +13,7 @@ import unittest
 
 import dbus
 
-from harness import (PrivateBus, shortcut as stored, source_dir, wait_until,
+from harness import (log_lines, PrivateBus, shortcut as stored, source_dir, wait_until,
                      write_password_record, write_settings)
 from headless_sway import HeadlessSway
 
@@ -24,14 +24,6 @@ REASON = "잠금 원인: 단축키"
 SERVICE = "전역 단축키"
 CONTROL, OPTION, SHIFT, SUPER = 0x1000, 0x800, 0x200, 0x100
 KEY_L, KEY_K, KEY_MINUS, KEY_F5 = 37, 40, 27, 96
-
-
-def log_lines():
-    try:
-        with open(LOG, encoding="utf-8") as f:
-            return [line.rstrip("\n")[21:] for line in f]
-    except FileNotFoundError:
-        return []
 
 
 class WaylandHotKeys(unittest.TestCase):

@@ -12,21 +12,12 @@ import tempfile
 import time
 import unittest
 
-from harness import (OwnXvfb, PrivateBus, shortcut, wait_until, write_password_record,
+from harness import (log_lines, OwnXvfb, PrivateBus, shortcut, wait_until, write_password_record,
                      write_settings)
 
 BIN = os.environ["BRELWICK_BIN"]
 CONTROL, OPTION = 0x1000, 0x800
 KEY_L = 37
-
-
-def log_lines():
-    path = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
-    try:
-        with open(path, encoding="utf-8") as f:
-            return [line.rstrip("\n")[21:] for line in f]
-    except FileNotFoundError:
-        return []
 
 
 def cpu_ms(pid):

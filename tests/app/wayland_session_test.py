@@ -9,7 +9,7 @@ import subprocess
 import time
 import unittest
 
-from harness import OwnXvfb, PrivateBus, shortcut, wait_until, write_password_record, \
+from harness import log_lines, OwnXvfb, PrivateBus, shortcut, wait_until, write_password_record, \
     write_settings
 from headless_sway import HeadlessSway
 
@@ -25,14 +25,6 @@ NO_HOT_KEYS = ("쓸 수 없음: 전역 단축키 (데스크톱 포털에 전역 
 # The compositor's own protocols, X or not.
 CORNER = "사용: 핫 코너의 포인터 위치 (wlr-layer-shell 표면)"
 IDLE = "사용: 유휴 시간 (org_kde_kwin_idle)"
-
-
-def log_lines():
-    try:
-        with open(LOG, encoding="utf-8") as f:
-            return [line.rstrip("\n")[21:] for line in f]
-    except FileNotFoundError:
-        return []
 
 
 def qt_platforms(pid):

@@ -9,7 +9,8 @@ import subprocess
 import sys
 import unittest
 
-from harness import OwnXvfb, PrivateBus, wait_until, write_password_record, write_settings
+from harness import (log_lines, OwnXvfb, PrivateBus, wait_until, write_password_record,
+                     write_settings)
 from headless_kwin import HeadlessKWin
 from headless_mutter import HeadlessMutter
 from headless_sway import HeadlessSway
@@ -18,14 +19,6 @@ BIN = os.environ["BRELWICK_BIN"]
 PROBE = os.environ["BRELWICK_IDLE_PROBE"]
 LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
 IDLE_LOCK = "잠금 원인: 자리 비움 60초 (설정 1분)"
-
-
-def log_lines():
-    try:
-        with open(LOG, encoding="utf-8") as f:
-            return [line.rstrip("\n")[21:] for line in f]
-    except FileNotFoundError:
-        return []
 
 
 class Compositor(unittest.TestCase):

@@ -37,6 +37,16 @@ def wait_until(condition, seconds=15.0):
     return condition()
 
 
+def log_lines():
+    """The agent's diagnostic log in this test's home, each line without its time stamp."""
+    path = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
+    try:
+        with open(path, encoding="utf-8") as f:
+            return [line.rstrip("\n")[21:] for line in f]
+    except FileNotFoundError:
+        return []
+
+
 class PrivateBus:
     """A dbus-daemon of the caller's own, standing in for both the session and system bus."""
 
