@@ -5,6 +5,7 @@ daemon and a tray host played by dbusmock): each request read back from the serv
 side, and the words with no agent running."""
 
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -385,6 +386,112 @@ class AgentInterface(Peers):
         r = self.words("awake", "--while", str(pid))
         self.assertEqual((r.returncode, r.stderr),
                          (1, "PID %d인 프로세스가 없거나 이미 끝났어요\n" % pid))
+
+    def status_menu(self, last_id=None):
+        """The status menu freshly filled, as a host has it when it opens: the menu and the
+        keep-awake item's id and label."""
+        watcher = self.bus.get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+        service = str(watcher.Get("org.kde.StatusNotifierWatcher",
+                                  "RegisteredStatusNotifierItems",
+                                  dbus_interface=dbus.PROPERTIES_IFACE)[0])
+        item = self.bus.get_object(service, "/StatusNotifierItem")
+        path = item.Get("org.kde.StatusNotifierItem", "Menu", dbus_interface=dbus.PROPERTIES_IFACE)
+        menu = dbus.Interface(self.bus.get_object(service, path), "com.canonical.dbusmenu")
+        menu.AboutToShow(0)
+        found = {}
+
+        def filled():
+            # Each opening fills the menu anew, with new ids: one of the last filling would
+            # click nothing.
+            found.clear()
+            layout = menu.GetLayout(0, -1, dbus.Array([], signature="s"))[1]
+            stack = [layout]
+            while stack:
+                item_id, props, children = stack.pop()
+                label = str(props.get("label", ""))
+                if label.startswith("깨어 있기 (") or label.startswith("깨어 있기 · "):
+                    found["awake"] = (int(item_id), label)
+                if label == "brelwick 종료":
+                    found["quit"] = True
+                stack.extend(children)
+            return "quit" in found and found.get("awake", (last_id,))[0] != last_id
+        self.assertTrue(wait_until(filled))
+        return menu, found["awake"]
+
+    def test_a_second_awake_word_racing_a_menu_click(self):
+        """Each round sends a keep-awake request and a click on the menu's keep-awake item at
+        once, in either order; once both are handled, logind, the agent's properties, the
+        tray and the notifications must all tell the same state."""
+        rng = random.Random(23)
+        titles = {True: "깨어 있기 켜짐", False: "깨어 있기 꺼짐"}
+
+        def switches(lines):
+            return [l.startswith("잠자기 방지 켜짐") for l in lines
+                    if l.startswith("잠자기 방지 켜짐") or l == "잠자기 방지 꺼짐"]
+        item = None
+        for n in range(16):
+            was_on = int(self.props()["AwakeUntil"]) != 0
+            menu, (item, label) = self.status_menu(item)
+            self.assertEqual(label.startswith("깨어 있기 · "), was_on, label)
+            posted = len(self.notifications())
+            logged = len(log_lines())
+            # Toggling twice must land where it started whatever the order; the fixed
+            # requests land on either side, but every service must agree on which.
+            request = ["toggle", "toggle", "on", "off", "15"][n % 5]
+            click_first = rng.random() < 0.5
+
+            def click():
+                menu.Event(item, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
+                           ignore_reply=True)
+            with self.subTest(round=n, request=request, click_first=click_first):
+                if n % 3 == 2 and request == "toggle":
+                    # Through the interface itself: both calls on the bus before either is
+                    # answered.
+                    if click_first:
+                        click()
+                    self.agent.ToggleAwake(ignore_reply=True)
+                    if not click_first:
+                        click()
+                    self.props()  # answered after the toggle
+                else:
+                    if click_first:
+                        click()
+                    word = subprocess.Popen([BIN, "awake", request], env=self.env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                            text=True)
+                    self.procs.append(word)
+                    if not click_first:
+                        # Somewhere in the word's start, its call or its answer.
+                        time.sleep(rng.uniform(0.0, 0.15))
+                        click()
+                    _, err = word.communicate(timeout=30)
+                    self.assertEqual(word.returncode, 0, err)
+                # Calls on one connection are handled in order: past these, the click was.
+                for _ in range(2):
+                    menu.GetLayout(0, 0, dbus.Array([], signature="s"))
+
+                changes = switches(log_lines()[logged:])
+                if request == "toggle":
+                    self.assertEqual(changes, [not was_on, was_on])
+                else:
+                    self.assertIn(len(changes), (1, 2), changes)
+                on = int(self.props()["AwakeUntil"]) != 0
+                self.assertEqual(changes[-1], on)
+                # Every switch is announced, in order, and nothing else is.
+                self.assertTrue(wait_until(lambda: len(self.notifications()) >= posted +
+                                           len(changes), 5), self.notifications()[posted:])
+                self.assertEqual([t for t, _ in self.notifications()[posted:]],
+                                 [titles[c] for c in changes])
+                self.assertTrue(wait_until(lambda: self.held() == on, 5),
+                                (self.inhibitors(), self.props()))
+                self.assertLessEqual(self.inhibitors().count("brelwick"), 1, self.inhibitors())
+                tip, labels = self.tray()
+                self.assertEqual(tip.startswith("brelwick · 잠자기 방지 "), on, tip)
+                self.assertEqual(any(l.startswith("깨어 있기 · ") for l in labels), on, labels)
+        # Nothing was left pending: the last state still holds a moment later.
+        time.sleep(0.5)
+        self.assertEqual(self.held(), int(self.props()["AwakeUntil"]) != 0)
+        self.assertLessEqual(self.inhibitors().count("brelwick"), 1)
 
 
 class NoAgent(Peers):
