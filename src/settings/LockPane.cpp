@@ -79,8 +79,7 @@ void LockPane::buildTriggers(PaneForm& form) {
                                  [](int stored) { return qMax(0, stored); });
     form.addRow(SettingsTexts::idle, idle_);
     if (!s_.desktop.idleTime)
-        PaneControls::offHere(form, idle_, SettingsTexts::noIdleNote,
-                              QStringLiteral("noIdleNote"));
+        PaneControls::offHere(form, idle_, SettingsTexts::noIdleNote, QStringLiteral("noIdleNote"));
     form.setFooter(SettingsTexts::idleFooter);
 }
 

@@ -92,10 +92,15 @@ int main(int argc, char** argv) {
     ShortcutRecorderModel lockRecorder(prefs, silence, recordings, {});
     ShortcutRecorderModel awakeRecorder(prefs, silence, recordings, {});
 
-    SettingsWindowController settings(PaneServices{prefs, awake, clock, reader, lockRecorder,
-                                                   awakeRecorder, {},
-                                                   PaneDesktop{!noHotKeys, !noIdleTime,
-                                                               !noHotCorner}});
+    SettingsWindowController settings(
+        PaneServices{prefs,
+                     awake,
+                     clock,
+                     reader,
+                     lockRecorder,
+                     awakeRecorder,
+                     {},
+                     PaneDesktop{!noHotKeys, !noIdleTime, !noHotCorner}});
     StartsAtLogin login;
     QCoreApplication::setApplicationVersion(QStringLiteral(BRELWICK_VERSION));
     settings.general = {&login, QUrl(QStringLiteral(BRELWICK_WEBSITE)), {}, {}};
