@@ -3,6 +3,8 @@
 #include "platform/Alerts.h"
 #include "platform/DesktopShortcuts.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/IdleTime.h"
+#include "platform/Pointer.h"
 #include "platform/Sounds.h"
 #include "prefs/ShortcutConflicts.h"
 #include "prefs/ShortcutRecorderModel.h"
@@ -58,10 +60,15 @@ PaneServices Agent::paneServices() {
                 self->changePassword();
         },
     };
-    return PaneServices{s_.prefs,           s_.awake,
-                        s_.lock.clock,      s_.lock.biometrics,
-                        s_.lockRecorder,    s_.awakeRecorder,
-                        std::move(actions), PaneDesktop{s_.hotKeys.isAvailable()}};
+    return PaneServices{
+        s_.prefs,
+        s_.awake,
+        s_.lock.clock,
+        s_.lock.biometrics,
+        s_.lockRecorder,
+        s_.awakeRecorder,
+        std::move(actions),
+        PaneDesktop{s_.hotKeys.isAvailable(), s_.idle.isAvailable(), s_.pointer.isAvailable()}};
 }
 
 } // namespace brelwick

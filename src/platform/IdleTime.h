@@ -19,12 +19,15 @@ public:
         (void)reached;
         return false;
     }
+    /// False where the desktop never tells the idle time: the idle trigger cannot work.
+    virtual bool isAvailable() const { return true; }
 };
 
 /// A desktop that cannot tell: the idle trigger never fires.
 class NullIdleTime final : public IdleTime {
 public:
     std::optional<double> secondsSinceLastInput() const override { return std::nullopt; }
+    bool isAvailable() const override { return false; }
 };
 
 } // namespace brelwick

@@ -12,6 +12,7 @@ public:
     QList<QRect> screens() const override { return {}; }
     bool watch(std::function<void()>) override { return true; }
     bool watchCorners(const QList<QRect>&, std::function<void()>) override { return true; }
+    bool isAvailable() const override { return false; }
 };
 
 } // namespace brelwick

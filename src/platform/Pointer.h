@@ -33,6 +33,8 @@ public:
         (void)reached;
         return false;
     }
+    /// False where the desktop never shows us the pointer: no hot corner can be reached.
+    virtual bool isAvailable() const { return true; }
 };
 
 } // namespace brelwick

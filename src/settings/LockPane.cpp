@@ -65,6 +65,9 @@ void LockPane::buildTriggers(PaneForm& form) {
                                        return int(hotCornerFrom(stored).value_or(HotCorner::off));
                                    });
     form.addRow(SettingsTexts::hotCorner, corner_);
+    if (!s_.desktop.hotCorner)
+        PaneControls::offHere(form, corner_, SettingsTexts::noHotCornerNote,
+                              QStringLiteral("noHotCornerNote"));
     form.setFooter(SettingsTexts::lockFooter);
 
     form.beginSection();
@@ -75,6 +78,8 @@ void LockPane::buildTriggers(PaneForm& form) {
                                  &Prefs::idleMinutesChanged, idle, nullptr,
                                  [](int stored) { return qMax(0, stored); });
     form.addRow(SettingsTexts::idle, idle_);
+    if (!s_.desktop.idleTime)
+        PaneControls::offHere(form, idle_, SettingsTexts::noIdleNote, QStringLiteral("noIdleNote"));
     form.setFooter(SettingsTexts::idleFooter);
 }
 

@@ -101,4 +101,13 @@ inline void commandInstead(PaneForm& form, ShortcutField* field, const QString& 
     form.addRow(why);
 }
 
+/// A trigger's row where the desktop does not allow it: the control stays, off, showing the
+/// stored value untouched, and under it the line saying why (named name, for tests).
+inline void offHere(PaneForm& form, QWidget* control, const QString& why, const QString& name) {
+    control->setEnabled(false);
+    QLabel* line = PaneForm::secondaryLabel(why);
+    line->setObjectName(name);
+    form.addRow(line);
+}
+
 } // namespace brelwick::PaneControls

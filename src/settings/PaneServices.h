@@ -31,6 +31,12 @@ struct PaneDesktop {
     /// portal's global shortcuts): the shortcut fields are off, and the panes give the
     /// commands to bind in the desktop's own keyboard settings instead.
     bool hotKeys = true;
+    /// False where the desktop tells no program how long the session has been idle: the
+    /// idle lock is off, with the reason under it.
+    bool idleTime = true;
+    /// False where no program may watch the pointer reach a screen corner: the hot corner
+    /// is off, with the reason under it.
+    bool hotCorner = true;
 };
 
 /// The state the panes observe and edit; all of it outlives the settings window.

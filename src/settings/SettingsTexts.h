@@ -90,6 +90,12 @@ inline const QString noHotKeysNote = QStringLiteral(
     "이 데스크톱에서는 앱이 전역 단축키를 직접 등록할 수 없어요. 데스크톱의 키보드 설정에서 "
     "이 명령에 단축키를 지정하세요.");
 
+// Where the desktop keeps a trigger from programs
+inline const QString noHotCornerNote =
+    QStringLiteral("이 데스크톱은 앱이 화면 모서리를 지켜볼 수 없게 해서 핫 코너를 쓸 수 없어요.");
+inline const QString noIdleNote = QStringLiteral(
+    "이 데스크톱은 자리 비운 시간을 앱에 알려 주지 않아서 자리 비우면 잠긴 척을 쓸 수 없어요.");
+
 // Shortcut field
 inline const QString recordingPrompt = QStringLiteral("단축키 입력…");
 inline const QString recordingTip =

@@ -68,6 +68,30 @@ TEST_F(AgentPanes, WithoutHotKeysOnThisDesktopThePanesGiveTheCommands) {
     EXPECT_EQ(command->text(), QStringLiteral("brelwick awake toggle"));
 }
 
+// Each from its own service: a slip that fills one from the other shows here.
+TEST_F(AgentPanes, TheLockPaneShowsWhichTriggersThisDesktopAllows) {
+    const struct {
+        bool idleTime;
+        bool pointer;
+    } cases[] = {{true, true}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "idle " << c.idleTime << ", pointer " << c.pointer);
+        idle.available = c.idleTime;
+        pointer.available = c.pointer;
+        launched();
+        auto* pane = open<LockPane>(Tab::lock);
+        ASSERT_TRUE(pane);
+        EXPECT_EQ(pane->idlePicker()->isEnabled(), c.idleTime);
+        EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("noIdleNote")) != nullptr, !c.idleTime);
+        EXPECT_EQ(pane->cornerPicker()->isEnabled(), c.pointer);
+        EXPECT_EQ(pane->findChild<QLabel*>(QStringLiteral("noHotCornerNote")) != nullptr,
+                  !c.pointer);
+        EXPECT_TRUE(pane->shortcutField()->isEnabled());
+        agent.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(AgentPanes, TheIdleMenuShowsInThePaneAtOnce) {
     launched();
     auto* pane = open<LockPane>(Tab::lock);

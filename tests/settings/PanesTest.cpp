@@ -62,7 +62,7 @@ protected:
                 lockRecorder,
                 awakeRecorder,
                 withAgent ? actions : PaneActions{},
-                PaneDesktop{hotKeys}};
+                PaneDesktop{hotKeys, idleTime, hotCorner}};
     }
     template <typename Pane> std::unique_ptr<Pane> show() {
         auto pane = std::make_unique<Pane>(services());
@@ -115,6 +115,8 @@ protected:
     bool withAgent = true;
     bool refuseStart = false;
     bool hotKeys = true;
+    bool idleTime = true;
+    bool hotCorner = true;
 };
 
 TEST_F(Panes, ShowingAPaneWritesNothing) {
@@ -446,6 +448,67 @@ TEST_F(Panes, FingerprintFollowsTheReader) {
     QTest::mouseClick(sw, Qt::LeftButton);
     EXPECT_FALSE(prefs.fingerprintUnlock());
     EXPECT_FALSE(reread().fingerprintUnlock());
+}
+
+TEST_F(Panes, ATriggerThisDesktopDoesNotAllowIsOffWithTheReason) {
+    const QString noCorner = QStringLiteral(
+        "이 데스크톱은 앱이 화면 모서리를 지켜볼 수 없게 해서 핫 코너를 쓸 수 없어요.");
+    const QString noIdle = QStringLiteral("이 데스크톱은 자리 비운 시간을 앱에 알려 주지 않아서 "
+                                          "자리 비우면 잠긴 척을 쓸 수 없어요.");
+    const struct {
+        bool idleTime;
+        bool hotCorner;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    prefs.setHotCorner(int(HotCorner::topRight));
+    prefs.setIdleMinutes(5);
+    QFile file(dir.file(QStringLiteral("defaults.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    QSignalSpy changes(&prefs, &Prefs::changed);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "idle " << c.idleTime << ", corner " << c.hotCorner);
+        idleTime = c.idleTime;
+        hotCorner = c.hotCorner;
+        auto pane = show<LockPane>();
+        const struct {
+            QComboBox* box;
+            bool allowed;
+            const char* name;
+            QString why;
+            QString shown;
+        } rows[] = {
+            {pane->cornerPicker(), c.hotCorner, "noHotCornerNote", noCorner,
+             QStringLiteral("오른쪽 위")},
+            {pane->idlePicker(), c.idleTime, "noIdleNote", noIdle,
+             QStringLiteral("5분 동안 입력 없으면")},
+        };
+        for (const auto& r : rows) {
+            SCOPED_TRACE(r.name);
+            EXPECT_EQ(r.box->isEnabled(), r.allowed);
+            EXPECT_EQ(r.box->currentText(), r.shown); // the stored value, greyed out if off
+            auto* why = pane->findChild<QLabel*>(QString::fromLatin1(r.name));
+            if (r.allowed) {
+                EXPECT_EQ(why, nullptr);
+                continue;
+            }
+            ASSERT_NE(why, nullptr);
+            EXPECT_EQ(why->text(), r.why);
+            EXPECT_TRUE(why->isVisible());
+            // The user cannot reach the stored value through the greyed picker.
+            QTest::mouseClick(r.box, Qt::LeftButton);
+            QTest::keyClick(r.box, Qt::Key_Down);
+            QTest::keyClick(r.box, Qt::Key_Home);
+            EXPECT_EQ(r.box->currentText(), r.shown);
+        }
+        QStringList lines = secondaryTexts(pane.get());
+        EXPECT_EQ(lines.removeAll(noCorner), c.hotCorner ? 0 : 1);
+        EXPECT_EQ(lines.removeAll(noIdle), c.idleTime ? 0 : 1);
+    }
+    EXPECT_TRUE(changes.isEmpty());
+    file.seek(0);
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(reread().hotCorner(), int(HotCorner::topRight));
+    EXPECT_EQ(reread().idleMinutes(), 5);
 }
 
 TEST_F(Panes, LockPaneActionsReachTheAgentOnlyWhenOneRuns) {

@@ -25,7 +25,9 @@ public:
         if (onReached)
             onReached();
     }
+    bool isAvailable() const override { return available; }
     std::optional<double> seconds;
+    bool available = true;
     bool alarms = false;
     std::optional<double> alarmAt;
     std::function<void()> onReached;
@@ -43,6 +45,7 @@ public:
         return p;
     }
     QList<QRect> screens() const override { return rects; }
+    bool isAvailable() const override { return available; }
     bool watch(std::function<void()> moved) override {
         if (!reportsMotion)
             return false;
@@ -70,6 +73,7 @@ public:
     QPoint at{500, 500};
     QList<QRect> rects{QRect(0, 0, 1920, 1080)};
     mutable int asked = 0;
+    bool available = true;
     bool reportsMotion = false;
     bool reportsCorners = false;
     int cornerWatches = 0;

@@ -63,8 +63,13 @@ int main(int argc, char** argv) {
     QTextStream err(stderr);
     // As a desktop that takes no global hot keys from programs shows the panes.
     const bool noHotKeys = args.removeAll(QStringLiteral("--no-hot-keys")) > 0;
+    // As a desktop that tells no program the idle time, or the pointer at a corner.
+    const bool noIdleTime = args.removeAll(QStringLiteral("--no-idle-time")) > 0;
+    const bool noHotCorner = args.removeAll(QStringLiteral("--no-hot-corner")) > 0;
     if (args.size() != 2) {
-        err << "usage: brelwick-pane-shots [--no-hot-keys] <folder>" << Qt::endl;
+        err << "usage: brelwick-pane-shots [--no-hot-keys] [--no-idle-time] [--no-hot-corner] "
+               "<folder>"
+            << Qt::endl;
         return 1;
     }
     const QDir out(args[1]);
@@ -87,8 +92,15 @@ int main(int argc, char** argv) {
     ShortcutRecorderModel lockRecorder(prefs, silence, recordings, {});
     ShortcutRecorderModel awakeRecorder(prefs, silence, recordings, {});
 
-    SettingsWindowController settings(PaneServices{
-        prefs, awake, clock, reader, lockRecorder, awakeRecorder, {}, PaneDesktop{!noHotKeys}});
+    SettingsWindowController settings(
+        PaneServices{prefs,
+                     awake,
+                     clock,
+                     reader,
+                     lockRecorder,
+                     awakeRecorder,
+                     {},
+                     PaneDesktop{!noHotKeys, !noIdleTime, !noHotCorner}});
     StartsAtLogin login;
     QCoreApplication::setApplicationVersion(QStringLiteral(BRELWICK_VERSION));
     settings.general = {&login, QUrl(QStringLiteral(BRELWICK_WEBSITE)), {}, {}};
