@@ -92,12 +92,29 @@ void AwakePane::showActive(bool active) {
         active_->setChecked(active);
     }
     statusRow_->setVisible(active);
-    if (active) {
+    if (active)
         status_->setText(s_.awake.statusText(s_.clock.monotonic()));
+    followStatus();
+}
+
+// The line counts down only while someone can read it: a closed window wakes no one.
+void AwakePane::followStatus() {
+    if (s_.awake.active() && isVisible())
         statusTimer_->start();
-    } else {
+    else
         statusTimer_->stop();
-    }
+}
+
+void AwakePane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (s_.awake.active())
+        status_->setText(s_.awake.statusText(s_.clock.monotonic()));
+    followStatus();
+}
+
+void AwakePane::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    followStatus();
 }
 
 void AwakePane::buildOptions(PaneForm& form) {

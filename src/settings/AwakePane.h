@@ -41,12 +41,17 @@ public:
     QLabel* durationLabel() const { return duration_; }
     ShortcutField* shortcutField() const { return shortcut_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void buildStatus(PaneForm& form);
     void buildOptions(PaneForm& form);
     void buildTriggers(PaneForm& form);
     void buildNotifications(PaneForm& form);
     void showActive(bool active);
+    void followStatus();
     void showDuration(int minutes);
 
     PaneServices s_;

@@ -322,6 +322,14 @@ TEST_F(Panes, TheStatusLineCountsDownOnItsOwn) {
     // Nothing else changes: the line's own timer brings it up to date.
     EXPECT_TRUE(
         eventually([&] { return pane->statusLine()->text() == QStringLiteral("59분 남음"); }));
+
+    // A closed window counts nothing down, and shows the time as it is when it opens again.
+    pane->hide();
+    EXPECT_FALSE(pane->statusTimer()->isActive());
+    clock.advance(10 * 60);
+    pane->show();
+    EXPECT_EQ(pane->statusLine()->text(), QStringLiteral("49분 남음"));
+    EXPECT_TRUE(pane->statusTimer()->isActive());
 }
 
 TEST_F(Panes, TheKeepAwakeFieldHandsOnWhatItRecords) {
