@@ -85,7 +85,7 @@ class WaylandHotKeys(unittest.TestCase):
         # One session, bound once: a portal asks the user on each binding.
         self.assertEqual(len(mock.Sessions()), 1)
 
-    def test_triggers_name_keys_as_the_shortcuts_specification_does(self):
+    def test_triggers_name_keys_in_the_portals_trigger_syntax(self):
         mock = self.start_portal()
         self.start_agent({"lockKey": stored(KEY_MINUS, SHIFT | SUPER),
                           "awakeKey": stored(KEY_F5, 0)})

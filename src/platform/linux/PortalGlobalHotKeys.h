@@ -32,7 +32,7 @@ public:
 
     /// The interface's version on bus, or 0 when the portal there lacks it.
     static uint offeredVersion(const QDBusConnection& bus);
-    /// The combination in the trigger syntax of the XDG shortcuts specification
+    /// The combination in the trigger syntax the freedesktop shortcuts format defines
     /// ("CTRL+LOGO+l"), or empty when the key has no keysym.
     static QString trigger(quint32 keyCode, quint32 mods);
 
