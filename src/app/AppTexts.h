@@ -80,12 +80,13 @@ inline const QString unguarded =
 inline const QString sessionX11 = QStringLiteral("데스크톱 세션: X11");
 inline const QString sessionXWayland =
     QStringLiteral("데스크톱 세션: Wayland (XWayland로 X11 사용)");
-inline const QString sessionWayland = QStringLiteral("데스크톱 세션: Wayland (X 서버 없음)");
+inline const QString sessionWayland = QStringLiteral("데스크톱 세션: Wayland");
 inline QString sessionNone(const QString& qtPlatform) {
     return QStringLiteral("데스크톱 세션: 없음 (Qt 플랫폼 %1)").arg(qtPlatform);
 }
 // Why a service has no backend here.
 inline const QString noXServer = QStringLiteral("X 서버 없음");
+inline const QString notOnWayland = QStringLiteral("Wayland에서는 앱에 허용되지 않음");
 inline const QString noDesktop = QStringLiteral("데스크톱 없음");
 inline QString unoffered(const QString& service, const QString& why) {
     return QStringLiteral("쓸 수 없음: %1 (%2)").arg(service, why);

@@ -37,6 +37,8 @@
 #include "platform/linux/X11IdleTime.h"
 #include "platform/linux/X11ObscuredWindows.h"
 #include "platform/linux/X11WindowFill.h"
+#include "lock/LockTexts.h"
+#include "platform/linux/WaylandLockCover.h"
 #include "platform/linux/X11Pointer.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/linux/XdgEmail.h"
@@ -106,14 +108,18 @@ Desktop::Desktop(SessionKind session, Use use)
     input_ = x11Or<InputGrab, QtInputGrab, NullInputGrab>(onX());
     obscured_ = x11Or<ObscuredWindows, X11ObscuredWindows, NullObscuredWindows>(onX());
     fill_ = x11Or<WindowFill, X11WindowFill, NullWindowFill>(onX());
+    cover_ = chooseCover();
     biometrics_ = std::make_unique<FprintdBiometrics>(QDBusConnection::systemBus());
     power_ = LinuxPowerAssertions::forDesktop(QDBusConnection::systemBus(),
                                               QDBusConnection::sessionBus(), x_);
     look = {std::make_shared<LinuxWorkspace>(), std::make_shared<LinuxAccounts>()};
     if (!onX()) {
         unoffered(AppTexts::frontmostService);
-        unoffered(AppTexts::inputGrabService);
-        unoffered(AppTexts::obscuredService);
+        // Under a cover the compositor keeps the input and the stacking for us.
+        if (cover_->kind() == LockCover::Kind::none) {
+            unoffered(AppTexts::inputGrabService);
+            unoffered(AppTexts::obscuredService);
+        }
     }
     if (use == Use::Agent)
         buildAgentParts();
@@ -154,7 +160,9 @@ std::unique_ptr<Pointer> Desktop::pointerFor() {
 
 void Desktop::unoffered(const QString& service) const {
     const bool desktop = session_ != SessionKind::Headless && session_ != SessionKind::None;
-    unoffered(service, desktop ? AppTexts::noXServer : AppTexts::noDesktop);
+    unoffered(service, !desktop                         ? AppTexts::noDesktop
+                       : session_ == SessionKind::Wayland ? AppTexts::notOnWayland
+                                                          : AppTexts::noXServer);
 }
 
 void Desktop::unoffered(const QString& service, const QString& why) const {
@@ -229,10 +237,29 @@ std::unique_ptr<IdleTime> Desktop::chooseIdleTime() {
     return std::make_unique<NullIdleTime>();
 }
 
+std::unique_ptr<LockCover> Desktop::chooseCover() {
+    // Only where Qt itself is a Wayland client: its windows are what the cover shows.
+    if (session_ != SessionKind::Wayland || QGuiApplication::platformName() != "wayland")
+        return std::make_unique<NullLockCover>();
+    WaylandConnection* connection = wayland();
+    const auto kind = connection ? WaylandLockCover::kindOffered(*connection)
+                                 : LockCover::Kind::none;
+    if (kind == LockCover::Kind::none) {
+        unoffered(LockTexts::coverService,
+                  connection ? LockTexts::noCoverProtocol : AppTexts::noCompositor);
+        return std::make_unique<NullLockCover>();
+    }
+    auto cover = std::make_unique<WaylandLockCover>(kind, QByteArray());
+    if (!quiet_)
+        Diag::log(AppTexts::uses(LockTexts::coverService,
+                                 LockTexts::coverKind(kind, cover->detail())));
+    return cover;
+}
+
 LockServices Desktop::forLock(const PasswordStore& passwords, const Prefs& prefs,
                               const LockLook& look) {
     return {*clock_, *app_,        *frontmost_, *input_, *obscured_, *fill_,
-            *power_, *biometrics_, passwords,   prefs,    look};
+            *power_, *biometrics_, passwords,   prefs,    look, cover_.get()};
 }
 
 } // namespace brelwick

@@ -30,6 +30,7 @@ class WakeTimer;
 class WaylandConnection;
 class WebLinks;
 class WindowFill;
+class LockCover;
 class X11Connection;
 
 /// The desktop's services that only the agent uses, beside those the lock shares.
@@ -66,6 +67,8 @@ public:
 
     LockServices forLock(const PasswordStore& passwords, const Prefs& prefs, const LockLook& look);
     InputGrab& input() { return *input_; }
+    /// Where the compositor keeps the lock above everything; kind none on X11.
+    LockCover& cover() { return *cover_; }
     /// The agent's own services; built for Use::Agent only.
     AgentDesktop& agent() { return *agent_; }
 
@@ -78,6 +81,7 @@ private:
     void buildAgentParts();
     std::unique_ptr<Pointer> pointerFor();
     std::unique_ptr<IdleTime> chooseIdleTime();
+    std::unique_ptr<LockCover> chooseCover();
     std::unique_ptr<GlobalHotKeys> chooseHotKeys();
     void unoffered(const QString& service) const;
     void unoffered(const QString& service, const QString& why) const;
@@ -98,6 +102,7 @@ private:
     std::unique_ptr<InputGrab> input_;
     std::unique_ptr<ObscuredWindows> obscured_;
     std::unique_ptr<WindowFill> fill_;
+    std::unique_ptr<LockCover> cover_;
     std::unique_ptr<Biometrics> biometrics_;
     std::unique_ptr<PowerAssertions> power_;
     std::unique_ptr<AgentParts> parts_;

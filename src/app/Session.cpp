@@ -27,8 +27,10 @@ SessionKind detect(const SessionEnvironment& env) {
         return SessionKind::X11;
     // libwayland finds "wayland-0" by itself when the session says Wayland and names none.
     const bool wayland = !env.waylandDisplay.isEmpty() || env.sessionType == "wayland";
+    // A native client even beside XWayland: an X client there can hold nothing outside
+    // its own windows.
     if (wayland)
-        return x ? SessionKind::XWayland : SessionKind::Wayland;
+        return SessionKind::Wayland;
     return x ? SessionKind::X11 : SessionKind::None;
 }
 

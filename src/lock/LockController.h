@@ -33,6 +33,7 @@ class Biometrics;
 class Clock;
 class InputGrab;
 class LockLook;
+class LockCover;
 class LockWindow;
 class ObscuredWindows;
 class PasswordStore;
@@ -53,6 +54,9 @@ struct LockServices {
     const PasswordStore& passwords;
     const Prefs& prefs;
     const LockLook& look;
+    /// Where the compositor keeps the lock above everything (Wayland); none: the windows
+    /// are raised and grab input themselves.
+    LockCover* cover = nullptr;
 };
 
 /// The fake lock: every screen covered, input held in the password field, the machine

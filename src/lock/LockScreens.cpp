@@ -5,8 +5,10 @@
 #include "lock/LockWindow.h"
 #include "platform/ApplicationServices.h"
 #include "platform/InputGrab.h"
+#include "platform/LockCover.h"
 #include "platform/ObscuredWindows.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -27,10 +29,68 @@ constexpr int kRetiredWindowMs = 1000;
 
 LockScreens::LockScreens(Services services, QObject* parent) : QObject(parent), s_(services) {
     s_.obscured.setHandler([this](const ObscuredWindows::Notice& n) { onNotice(n); });
+    if (s_.cover) {
+        s_.cover->inputReadyChanged = [this](bool ready) { coverReady(ready); };
+        s_.cover->lost = [this] {
+            coverUp_ = false;
+            setInputReady(false);
+            if (!active_ || !covered())
+                return;
+            Diag::log(LockTexts::coverLostLog);
+            beginCover();
+        };
+    }
+}
+
+bool LockScreens::covered() const {
+    return s_.cover && s_.cover->kind() != LockCover::Kind::none && !debugOverlay_;
+}
+
+void LockScreens::beginCover() {
+    if (!active_ || coverUp_)
+        return;
+    coverUp_ = s_.cover->begin();
+    if (coverUp_) {
+        if (coverRetry_)
+            coverRetry_->stop();
+        for (LockWindow* w : std::as_const(windows_))
+            s_.cover->host(w, w->lockScreen());
+        coverReady(s_.cover->inputReady());
+        return;
+    }
+    if (!coverRefusalLogged_) {
+        coverRefusalLogged_ = true;
+        Diag::log(LockTexts::coverRefusedLog);
+    }
+    // Another locker holds the screens; ours covers them as soon as it lets go.
+    if (!coverRetry_) {
+        coverRetry_ = new QTimer(this);
+        coverRetry_->setSingleShot(true);
+        connect(coverRetry_, &QTimer::timeout, this, &LockScreens::beginCover);
+    }
+    coverRetry_->start(kGrabFloorMs);
+}
+
+void LockScreens::coverReady(bool ready) {
+    if (!active_ || !covered())
+        return;
+    if (ready && !coverUpLogged_) {
+        coverUpLogged_ = true;
+        Diag::log(LockTexts::coverUpLog(int(windows_.size())));
+    }
+    if (ready)
+        refocus();
+    setInputReady(ready);
 }
 
 LockScreens::~LockScreens() {
     s_.obscured.setHandler({});
+    if (s_.cover) {
+        s_.cover->inputReadyChanged = {};
+        s_.cover->lost = {};
+        if (active_)
+            s_.cover->end();
+    }
     if (active_) {
         s_.obscured.watchStacking(false);
         s_.input.release();
@@ -122,6 +182,15 @@ LockWindow* LockScreens::cover() {
         if (screen == mainScreen && !mainWindow_)
             mainWindow_ = window;
     }
+    if (covered()) {
+        if (!coverUp_)
+            beginCover();
+        else
+            for (LockWindow* window : std::as_const(windows_))
+                s_.cover->host(window, window->lockScreen());
+        retire(old);
+        return mainWindow_;
+    }
     // The main screen's window last: it carries the field and stays on top of ours.
     for (LockWindow* window : std::as_const(windows_))
         if (window != mainWindow_)
@@ -154,6 +223,16 @@ void LockScreens::clear() {
     s_.obscured.watchStacking(false);
     stopObserving();
     s_.input.release();
+    if (coverRetry_)
+        coverRetry_->stop();
+    if (s_.cover && coverUp_) {
+        for (LockWindow* w : std::as_const(windows_))
+            s_.cover->unhost(w);
+        s_.cover->end();
+    }
+    coverUp_ = false;
+    coverUpLogged_ = false;
+    coverRefusalLogged_ = false;
     for (LockWindow* w : std::as_const(windows_)) {
         w->hide();
         w->deleteLater(); // we may be inside one of its key events
@@ -166,6 +245,8 @@ void LockScreens::retire(const QList<LockWindow*>& old) {
     // Keys already on their way to an old window still belong in the field, so the old
     // windows stay, hidden, for a moment and hand on what reaches them.
     for (LockWindow* w : old) {
+        if (s_.cover && coverUp_)
+            s_.cover->unhost(w);
         w->hide();
         retired_.append(w);
         QTimer::singleShot(kRetiredWindowMs, w, [this, w] {
@@ -205,6 +286,8 @@ void LockScreens::grabInput() {
         setInputReady(true);
         return;
     }
+    if (covered())
+        return; // the compositor keeps the input for the cover
     LockWindow* target = keyWindow();
     if (!target)
         target = mainWindow_ ? mainWindow_ : windows_.value(0);
@@ -342,9 +425,17 @@ void LockScreens::restackIfCovered() {
 void LockScreens::refocus() {
     if (!active_)
         return;
+    LockWindow* window = keyWindow();
+    if (covered()) {
+        // Qt never shows the hosted windows: they are active because we say so.
+        if (window && QApplication::activeWindow() != window)
+            QApplication::setActiveWindow(window);
+        if (target_ && !target_->hasFocus())
+            target_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     if (!s_.app.isActive())
         s_.app.raiseAndFocus();
-    LockWindow* window = keyWindow();
     if (window && !window->isKeyWindow()) {
         window->showAndFocus();
         if (target_)

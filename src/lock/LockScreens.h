@@ -17,6 +17,7 @@ namespace brelwick {
 
 class ApplicationServices;
 class InputGrab;
+class LockCover;
 class LockWindow;
 
 /// The lock's windows among the screens and the other clients' windows: one per screen,
@@ -31,6 +32,7 @@ public:
         ApplicationServices& app;
         InputGrab& input;
         ObscuredWindows& obscured;
+        LockCover* cover = nullptr;
     };
     /// Restacks come at most this often, however fast other windows rise.
     static constexpr int kRestackGapMs = 200;
@@ -97,6 +99,14 @@ private:
     void scheduleScreensChanged();
     void watchScreen(QScreen* screen);
     void setInputReady(bool ready);
+    /// The compositor covers the screens with our windows (Wayland): nothing to raise or grab.
+    bool covered() const;
+    void beginCover();
+    void coverReady(bool ready);
+    bool coverUp_ = false;
+    bool coverUpLogged_ = false;
+    bool coverRefusalLogged_ = false;
+    QTimer* coverRetry_ = nullptr;
 
     Services s_;
     QList<LockWindow*> windows_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LockCover.h"
+
 #include <QString>
 
 namespace brelwick::LockTexts {
@@ -49,5 +51,43 @@ inline QString fingerprintResultLog(bool ok, int code) {
 }
 inline const QString grabRefusedLog =
     QStringLiteral("입력 잡기 실패: 다른 프로그램이 키보드나 포인터를 잡고 있음");
+// The compositor's cover (Wayland): what it is, for the log and the lock pane.
+inline const QString coverService = QStringLiteral("잠금 덮개");
+inline QString coverKind(LockCover::Kind kind) {
+    switch (kind) {
+    case LockCover::Kind::sessionLock:
+        return QStringLiteral("컴포지터의 세션 잠금");
+    case LockCover::Kind::overlayWithInhibitor:
+        return QStringLiteral("맨 위 오버레이, 다른 앱의 입력을 막음");
+    case LockCover::Kind::overlayWithShortcutsInhibit:
+        return QStringLiteral("맨 위 오버레이, 데스크톱 단축키를 막음");
+    case LockCover::Kind::fullScreen:
+        return QStringLiteral("전체 화면 창, 데스크톱 단축키를 막음");
+    case LockCover::Kind::none:
+        break;
+    }
+    return QStringLiteral("없음");
+}
+inline QString coverKind(LockCover::Kind kind, const QString& protocols) {
+    return protocols.isEmpty() ? coverKind(kind)
+                               : QStringLiteral("%1: %2").arg(coverKind(kind), protocols);
+}
+inline const QString noCoverProtocol =
+    QStringLiteral("컴포지터가 세션 잠금도 레이어 셸도 xdg-shell도 제공하지 않음");
+// The lock pane's line on a Wayland desktop.
+inline QString coverPaneLine(LockCover::Kind kind, const QString& protocols) {
+    return QStringLiteral("잠금 덮개: %1").arg(coverKind(kind, protocols));
+}
+inline const QString fullScreenWeaker = QStringLiteral(
+    "이 데스크톱에서는 잠금 화면이 전체 화면 창이라 데스크톱이 자기 알림이나 패널을 그 위에 띄울 수 있어요.");
+inline const QString noCoverPane = QStringLiteral(
+    "이 데스크톱은 앱이 화면을 덮게 해 주지 않아서 잠긴 척이 다른 창을 막지 못해요.");
+inline const QString coverRefusedLog =
+    QStringLiteral("잠금 덮개 거절됨: 다른 프로그램이 화면을 잠그고 있어 다시 시도해요");
+inline const QString coverLostLog =
+    QStringLiteral("잠금 덮개가 사라짐: 컴포지터가 끝냈어요. 다시 덮어요");
+inline QString coverUpLog(int screens) {
+    return QStringLiteral("잠금 덮개가 모든 화면을 덮음: %1개").arg(screens);
+}
 
 } // namespace brelwick::LockTexts

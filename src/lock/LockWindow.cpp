@@ -3,6 +3,7 @@
 #include "lock/WallpaperView.h"
 #include "platform/WindowFill.h"
 
+#include <QApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -81,7 +82,11 @@ void LockWindow::showOnTop() {
 
 void LockWindow::showAndFocus() {
     showOnTop();
-    activateWindow();
+    // A window the compositor's cover shows for us has no surface of Qt's to activate.
+    if (testAttribute(Qt::WA_DontShowOnScreen))
+        QApplication::setActiveWindow(this);
+    else
+        activateWindow();
 }
 
 } // namespace brelwick
