@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brelwick {
@@ -150,8 +151,10 @@ WaylandKeyboard::~WaylandKeyboard() {
 
 void WaylandKeyboard::takeKeymap(uint32_t format, int fd, uint32_t size) {
     xkb_keymap* keymap = nullptr;
+    struct stat file {};
+    // Reading a mapping past the file's end is a SIGBUS, not an error.
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && context_ && size > 0 &&
-        size <= kMaxKeymapSize) {
+        size <= kMaxKeymapSize && fstat(fd, &file) == 0 && file.st_size >= off_t(size)) {
         // Since version 7 the compositor may share one read-only mapping with every client.
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
