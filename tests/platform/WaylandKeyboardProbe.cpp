@@ -49,9 +49,7 @@ public:
     wl_surface* surface() const { return surface_; }
 
 private:
-    static void ping(void*, xdg_wm_base* base, uint32_t serial) {
-        xdg_wm_base_pong(base, serial);
-    }
+    static void ping(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
     static constexpr xdg_wm_base_listener baseListener{&ping};
     static void configure(void* data, xdg_surface* xdg, uint32_t serial) {
         auto* self = static_cast<Window*>(data);

@@ -112,8 +112,8 @@ public:
     void key(uint32_t key, bool pressed) {
         if (keyboardResource_)
             wl_keyboard_send_key(keyboardResource_, ++serial_, 0, key,
-                             pressed ? WL_KEYBOARD_KEY_STATE_PRESSED
-                                     : WL_KEYBOARD_KEY_STATE_RELEASED);
+                                 pressed ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                         : WL_KEYBOARD_KEY_STATE_RELEASED);
         pump();
     }
     void tap(uint32_t k) {
@@ -148,8 +148,8 @@ private:
                        uint32_t) {
         auto* self = static_cast<FakeSeat*>(data);
         if (std::strcmp(interface, wl_seat_interface.name) == 0)
-            self->seat_ = static_cast<wl_seat*>(
-                wl_registry_bind(registry, name, &wl_seat_interface, 5));
+            self->seat_ =
+                static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 5));
         else
             self->compositor_ = static_cast<wl_compositor*>(
                 wl_registry_bind(registry, name, &wl_compositor_interface, 4));
@@ -163,13 +163,13 @@ private:
     static void getKeyboard(wl_client* client, wl_resource* seat, uint32_t id) {
         auto* self = static_cast<FakeSeat*>(wl_resource_get_user_data(seat));
         self->keyboardResource_ = wl_resource_create(client, &wl_keyboard_interface, 5, id);
-        wl_resource_set_implementation(self->keyboardResource_, &keyboardImpl, self,
-                                       &keyboardGone);
+        wl_resource_set_implementation(self->keyboardResource_, &keyboardImpl, self, &keyboardGone);
     }
     static void getNothing(wl_client*, wl_resource*, uint32_t) {}
-    static constexpr struct wl_seat_interface seatImpl{&getNothing, &getKeyboard, &getNothing,
-                                                       &destroyResource};
-    static constexpr struct wl_keyboard_interface keyboardImpl{&destroyResource};
+    static constexpr struct wl_seat_interface seatImpl {
+        &getNothing, &getKeyboard, &getNothing, &destroyResource
+    };
+    static constexpr struct wl_keyboard_interface keyboardImpl { &destroyResource };
     static void keyboardGone(wl_resource* keyboard) {
         static_cast<FakeSeat*>(wl_resource_get_user_data(keyboard))->keyboardResource_ = nullptr;
     }
@@ -191,8 +191,9 @@ private:
         wl_resource_set_implementation(self->surfaceResource_, &surfaceImpl, nullptr, nullptr);
     }
     static void createRegion(wl_client*, wl_resource*, uint32_t) {}
-    static constexpr struct wl_compositor_interface compositorImpl{&createSurface,
-                                                                   &createRegion};
+    static constexpr struct wl_compositor_interface compositorImpl {
+        &createSurface, &createRegion
+    };
     static void bindCompositor(wl_client* client, void* data, uint32_t version, uint32_t id) {
         wl_resource* c = wl_resource_create(client, &wl_compositor_interface, int(version), id);
         wl_resource_set_implementation(c, &compositorImpl, data, nullptr);

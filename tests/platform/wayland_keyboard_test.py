@@ -20,8 +20,9 @@ PROBE = os.environ["BRELWICK_KEYBOARD_PROBE"]
 KEY_RETURN, KEY_ENTER, KEY_BACKSPACE = 0x01000004, 0x01000005, 0x01000003
 KEY_ESCAPE, KEY_TAB, KEY_DELETE = 0x01000000, 0x01000001, 0x01000007
 KEY_LEFT, KEY_F1, KEY_F24, KEY_SHIFT = 0x01000012, 0x01000030, 0x01000047, 0x01000020
-KEY_DEAD_ACUTE = 0x01001251
-SHIFT, CONTROL, KEYPAD = 0x02000000, 0x04000000, 0x20000000
+KEY_BACKTAB, KEY_HOME, KEY_CAPSLOCK, KEY_META = 0x01000002, 0x01000010, 0x01000024, 0x01000022
+KEY_VOLUMEMUTE, KEY_DEAD_ACUTE = 0x01000071, 0x01001251
+SHIFT, CONTROL, META, KEYPAD = 0x02000000, 0x04000000, 0x10000000, 0x20000000
 # Each run ends with this key, so that its release says the run's events are all in.
 END = ["-k", "F24"]
 XKB_KEY_F24 = 0xffd5
@@ -106,6 +107,11 @@ class SwayKeyboard(unittest.TestCase):
               (KEY_TAB, 0, "\t"), (KEY_DELETE, 0, "\x7f")]),
             ("numeric pad", ["-k", "KP_Enter", "-k", "KP_1"],
              [(KEY_ENTER, KEYPAD, "\r"), (ord("1"), KEYPAD, "1")]),
+            ("named keys",
+             ["-k", "ISO_Left_Tab", "-k", "Home", "-k", "KP_Home", "-k", "Caps_Lock", "-k",
+              "Super_L", "-k", "XF86AudioMute"],
+             [(KEY_BACKTAB, 0, ""), (KEY_HOME, 0, ""), (KEY_HOME, KEYPAD, ""),
+              (KEY_CAPSLOCK, 0, ""), (KEY_META, META, ""), (KEY_VOLUMEMUTE, 0, "")]),
             # Qt counts a modifier key's own press in the event's modifiers.
             ("no text", ["-k", "F1", "-k", "Shift_L"],
              [(KEY_F1, 0, ""), (KEY_SHIFT, SHIFT, "")]),

@@ -41,29 +41,55 @@ bool keypad(xkb_keysym_t sym) {
 // character go through the stored key codes' tables, which already know their Qt names.
 int qtKey(xkb_keysym_t sym, const QString& text) {
     switch (sym) {
-    case XKB_KEY_ISO_Left_Tab: return Qt::Key_Backtab;
-    case XKB_KEY_Shift_L: case XKB_KEY_Shift_R: return Qt::Key_Shift;
-    case XKB_KEY_Control_L: case XKB_KEY_Control_R: return Qt::Key_Control;
-    case XKB_KEY_Alt_L: case XKB_KEY_Alt_R: return Qt::Key_Alt;
-    case XKB_KEY_Meta_L: case XKB_KEY_Meta_R:
-    case XKB_KEY_Super_L: case XKB_KEY_Super_R: return Qt::Key_Meta;
-    case XKB_KEY_ISO_Level3_Shift: return Qt::Key_AltGr;
-    case XKB_KEY_Caps_Lock: return Qt::Key_CapsLock;
-    case XKB_KEY_Num_Lock: return Qt::Key_NumLock;
-    case XKB_KEY_Help: return Qt::Key_Help;
+    case XKB_KEY_ISO_Left_Tab:
+        return Qt::Key_Backtab;
+    case XKB_KEY_Shift_L:
+    case XKB_KEY_Shift_R:
+        return Qt::Key_Shift;
+    case XKB_KEY_Control_L:
+    case XKB_KEY_Control_R:
+        return Qt::Key_Control;
+    case XKB_KEY_Alt_L:
+    case XKB_KEY_Alt_R:
+        return Qt::Key_Alt;
+    case XKB_KEY_Meta_L:
+    case XKB_KEY_Meta_R:
+    case XKB_KEY_Super_L:
+    case XKB_KEY_Super_R:
+        return Qt::Key_Meta;
+    case XKB_KEY_ISO_Level3_Shift:
+        return Qt::Key_AltGr;
+    case XKB_KEY_Caps_Lock:
+        return Qt::Key_CapsLock;
+    case XKB_KEY_Num_Lock:
+        return Qt::Key_NumLock;
+    case XKB_KEY_Help:
+        return Qt::Key_Help;
     // The numeric pad with NumLock off: the keys it stands for.
-    case XKB_KEY_KP_Home: return Qt::Key_Home;
-    case XKB_KEY_KP_End: return Qt::Key_End;
-    case XKB_KEY_KP_Left: return Qt::Key_Left;
-    case XKB_KEY_KP_Right: return Qt::Key_Right;
-    case XKB_KEY_KP_Up: return Qt::Key_Up;
-    case XKB_KEY_KP_Down: return Qt::Key_Down;
-    case XKB_KEY_KP_Prior: return Qt::Key_PageUp;
-    case XKB_KEY_KP_Next: return Qt::Key_PageDown;
-    case XKB_KEY_KP_Insert: return Qt::Key_Insert;
-    case XKB_KEY_KP_Delete: return Qt::Key_Delete;
-    case XKB_KEY_KP_Begin: return Qt::Key_Clear;
-    default: break;
+    case XKB_KEY_KP_Home:
+        return Qt::Key_Home;
+    case XKB_KEY_KP_End:
+        return Qt::Key_End;
+    case XKB_KEY_KP_Left:
+        return Qt::Key_Left;
+    case XKB_KEY_KP_Right:
+        return Qt::Key_Right;
+    case XKB_KEY_KP_Up:
+        return Qt::Key_Up;
+    case XKB_KEY_KP_Down:
+        return Qt::Key_Down;
+    case XKB_KEY_KP_Prior:
+        return Qt::Key_PageUp;
+    case XKB_KEY_KP_Next:
+        return Qt::Key_PageDown;
+    case XKB_KEY_KP_Insert:
+        return Qt::Key_Insert;
+    case XKB_KEY_KP_Delete:
+        return Qt::Key_Delete;
+    case XKB_KEY_KP_Begin:
+        return Qt::Key_Clear;
+    default:
+        break;
     }
     // Qt numbers its dead keys as X does, moved up into its own range.
     if ((sym >= XKB_KEY_dead_grave && sym <= XKB_KEY_dead_currency) ||
@@ -112,15 +138,15 @@ struct WaylandKeyboard::Listeners {
         else
             self->released(key);
     }
-    static void modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed,
-                          uint32_t latched, uint32_t locked, uint32_t group) {
+    static void modifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched,
+                          uint32_t locked, uint32_t group) {
         static_cast<WaylandKeyboard*>(data)->updateModifiers(depressed, latched, locked, group);
     }
     static void repeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay) {
         static_cast<WaylandKeyboard*>(data)->setRepeat(rate, delay);
     }
-    static constexpr wl_keyboard_listener keyboard{&keymap,    &enter,    &leave,
-                                                   &key,       &modifiers, &repeatInfo};
+    static constexpr wl_keyboard_listener keyboard{&keymap, &enter,     &leave,
+                                                   &key,    &modifiers, &repeatInfo};
 };
 
 WaylandKeyboard::WaylandKeyboard(wl_keyboard* keyboard, QObject* parent)
@@ -159,10 +185,10 @@ void WaylandKeyboard::takeKeymap(uint32_t format, int fd, uint32_t size) {
         void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (text != MAP_FAILED) {
             // The text ends with a NUL within size; one that does not is cut at size.
-            keymap = xkb_keymap_new_from_buffer(context_, static_cast<const char*>(text),
-                                                strnlen(static_cast<const char*>(text), size),
-                                                XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                XKB_KEYMAP_COMPILE_NO_FLAGS);
+            keymap =
+                xkb_keymap_new_from_buffer(context_, static_cast<const char*>(text),
+                                           strnlen(static_cast<const char*>(text), size),
+                                           XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
             munmap(text, size);
         }
     }
@@ -250,8 +276,8 @@ void WaylandKeyboard::released(uint32_t key) {
     if (!state_ || !focus_)
         return;
     const xkb_keycode_t code = key + 8;
-    deliver(QEvent::KeyRelease, code, xkb_state_key_get_one_sym(state_, code),
-            utf8Of(state_, code), false);
+    deliver(QEvent::KeyRelease, code, xkb_state_key_get_one_sym(state_, code), utf8Of(state_, code),
+            false);
 }
 
 void WaylandKeyboard::repeatNow() {
@@ -298,8 +324,7 @@ bool WaylandKeyboard::deliver(int type, uint32_t keycode, uint32_t keysym, const
     if (keypad(keysym))
         modifiers |= Qt::KeypadModifier;
     QKeyEvent event(QEvent::Type(type), qtKey(keysym, text), modifiers, keycode, keysym,
-                    xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE), text,
-                    autoRepeat);
+                    xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE), text, autoRepeat);
     QPointer<WaylandKeyboard> alive(this);
     key(focus_, event);
     return !alive.isNull();

@@ -54,8 +54,7 @@ private:
     void updateModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
     void setRepeat(int32_t rate, int32_t delay);
     // False when the callback destroyed this object.
-    bool deliver(int type, uint32_t keycode, uint32_t keysym, const QString& text,
-                 bool autoRepeat);
+    bool deliver(int type, uint32_t keycode, uint32_t keysym, const QString& text, bool autoRepeat);
 
     wl_keyboard* keyboard_;
     wl_surface* focus_ = nullptr;
