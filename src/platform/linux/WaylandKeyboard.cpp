@@ -225,8 +225,9 @@ void WaylandKeyboard::leave(wl_surface* surface) {
     if (compose_)
         xkb_compose_state_reset(compose_);
     QPointer<WaylandKeyboard> alive(this);
-    if (left)
-        left(surface);
+    // A copy, so that a receiver ending this object keeps its own captures meanwhile.
+    if (const auto receiver = left)
+        receiver(surface);
     if (alive)
         focus_ = nullptr;
 }
@@ -326,7 +327,8 @@ bool WaylandKeyboard::deliver(int type, uint32_t keycode, uint32_t keysym, const
     QKeyEvent event(QEvent::Type(type), qtKey(keysym, text), modifiers, keycode, keysym,
                     xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE), text, autoRepeat);
     QPointer<WaylandKeyboard> alive(this);
-    key(focus_, event);
+    const auto receiver = key;
+    receiver(focus_, event);
     return !alive.isNull();
 }
 
