@@ -111,6 +111,13 @@ std::optional<quint32> fromQtKey(int key, bool keypadModifier) {
     return find(qtKeys, key);
 }
 
+std::optional<int> qtKey(quint32 keyCode) {
+    for (const QtKeyCode& entry : qtKeys)
+        if (entry.code == keyCode)
+            return entry.key;
+    return std::nullopt;
+}
+
 quint32 modsFromQt(Qt::KeyboardModifiers qt) {
     quint32 mods = 0;
     for (const Modifier& m : modifiers)

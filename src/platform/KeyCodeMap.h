@@ -20,6 +20,9 @@ std::optional<quint32> fromCharacter(quint32 character);
 quint32 character(quint32 keyCode);
 /// The key code of a Qt key; keypadModifier selects the numeric pad's codes.
 std::optional<quint32> fromQtKey(int key, bool keypadModifier);
+/// The Qt key of a key code that types no character (Return, F1, Home, the numeric pad's
+/// Enter), or nothing.
+std::optional<int> qtKey(quint32 keyCode);
 
 /// The Carbon modifier mask of Qt's modifiers (Meta is the Super key: command).
 quint32 modsFromQt(Qt::KeyboardModifiers modifiers);

@@ -67,5 +67,25 @@ TEST(KeyCodeMap, QtKeysIncludingShiftedSymbolsAndKeypad) {
         EXPECT_EQ(KeyCodeMap::fromQtKey(c.key, c.keypad), c.code) << std::hex << c.key;
 }
 
+// A key that types no character is named back as the Qt key that stores it; keys that
+// type one have none, whatever layout they are on.
+TEST(KeyCodeMap, QtKeysOfCodesBackAgain) {
+    for (quint32 code = 0; code < 128; ++code) {
+        const std::optional<int> key = KeyCodeMap::qtKey(code);
+        if (KeyCodeMap::character(code)) {
+            EXPECT_FALSE(key) << code;
+            continue;
+        }
+        if (key) {
+            EXPECT_EQ(KeyCodeMap::fromQtKey(*key, false), code) << code;
+        }
+    }
+    EXPECT_EQ(KeyCodeMap::qtKey(36), Qt::Key_Return);
+    EXPECT_EQ(KeyCodeMap::qtKey(76), Qt::Key_Enter);
+    EXPECT_EQ(KeyCodeMap::qtKey(48), Qt::Key_Tab);
+    EXPECT_EQ(KeyCodeMap::qtKey(114), Qt::Key_Insert);
+    EXPECT_EQ(KeyCodeMap::qtKey(1000), std::nullopt);
+}
+
 } // namespace
 } // namespace brelwick
