@@ -16,23 +16,27 @@ PROBE = os.environ["BRELWICK_LOCKD_PROBE"]
 KEY_A = 30
 
 
-class Probe:
-    """lockd-probe, read a line at a time."""
+class Client:
+    """A client of the compositor, its output read a line at a time: lockd-probe by default."""
 
-    def __init__(self, lockd, *args):
-        self.process = subprocess.Popen([PROBE, *args], env=lockd.environ(),
+    def __init__(self, lockd, *args, command=(PROBE,)):
+        self.process = subprocess.Popen([*command, *args], env=lockd.environ(),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT)
         self.pending = b""
         self.said = []
         self.unread = []
 
-    def expect(self, line, seconds=15.0):
-        """Takes line from what the probe said and has not been expected yet, reading on
-        until it comes; fails with what came instead."""
+    def expect(self, line, seconds=15.0, part=False):
+        """Takes line (or, with part, the first line holding it) from what the client said
+        and has not been expected yet, reading on until it comes; fails with what came."""
         deadline = time.monotonic() + seconds
         out = self.process.stdout.fileno()
-        while line not in self.unread:
+
+        def find():
+            return next((got for got in self.unread if got == line or part and line in got),
+                        None)
+        while (found := find()) is None:
             left = deadline - time.monotonic()
             chunk = os.read(out, 4096) if left > 0 and select.select([out], [], [], left)[0] \
                 else b""
@@ -41,7 +45,7 @@ class Probe:
             *lines, self.pending = (self.pending + chunk).split(b"\n")
             self.said += [got.decode() for got in lines]
             self.unread += [got.decode() for got in lines]
-        self.unread.remove(line)
+        self.unread.remove(found)
 
     def send(self, command):
         self.process.stdin.write(command.encode() + b"\n")
@@ -66,8 +70,8 @@ class LockdTest(unittest.TestCase):
         self.addCleanup(close)
         return lockd
 
-    def probe(self, lockd, *args):
-        probe = Probe(lockd, *args)
+    def probe(self, lockd, *args, command=(PROBE,)):
+        probe = Client(lockd, *args, command=command)
         self.addCleanup(probe.close)
         return probe
 
@@ -113,10 +117,17 @@ class LockdTest(unittest.TestCase):
         lockd.wait_for(lambda s: s["outputs"][2]["committed"] == [800, 600],
                        what="a lock surface on the new output")
 
+        # A new mode: the lock surface there must follow it.
+        lockd.resize_output("LOCKD-2", (1024, 768))
+        probe.expect("configure LOCKD-2 1024 768")
+        lockd.wait_for(lambda s: s["outputs"][1]["committed"] == [1024, 768],
+                       what="the lock surface in the output's new size")
+
         probe.send("color 00ff00")
         probe.expect("painted")
-        lockd.wait_for(lambda s: all(o["frames"] == 2 and o["mean_rgb"] == [0, 255, 0]
-                                     for o in s["outputs"]), what="the second frame everywhere")
+        lockd.wait_for(lambda s: [o["frames"] for o in s["outputs"]] == [2, 3, 2] and
+                       all(o["mean_rgb"] == [0, 255, 0] for o in s["outputs"]),
+                       what="a new frame everywhere")
 
         probe.send("unlock")
         probe.expect("unlocked")
@@ -183,6 +194,15 @@ class LockdTest(unittest.TestCase):
         second.expect("unlocked")
         status = lockd.status()
         self.assertFalse(status["locked"] or status["abandoned"], status)
+
+    def test_a_lock_client_written_elsewhere_locks_here(self):
+        lockd = self.start(outputs=2)
+        swaylock = self.probe(lockd, "--debug", "--color", "336699", command=("swaylock",))
+        status = lockd.wait_for(lambda s: s["locked_sent"], what="swaylock's lock")
+        self.assertEqual([o["mean_rgb"] for o in status["outputs"]], [[0x33, 0x66, 0x99]] * 2)
+        lockd.type("x")
+        lockd.key(28)
+        swaylock.expect("received pw check request", part=True)
 
     def test_protocol_errors(self):
         # fault of the probe, and the error the compositor answers it with. The probe's lock

@@ -86,6 +86,10 @@ class TestLockd:
     def add_output(self, name, size=(1280, 800)):
         self.command(f"add-output {name} {size[0]}x{size[1]}")
 
+    def resize_output(self, name, size):
+        """A new mode for the output; the ruling lock's surface there gets a configure."""
+        self.command(f"resize-output {name} {size[0]}x{size[1]}")
+
     def remove_output(self, name):
         self.command(f"remove-output {name}")
 

@@ -110,6 +110,13 @@ static void lock_surface_gone(struct wl_resource* resource) {
         seat_update_focus(lock->server);
 }
 
+void lock_surface_output_resized(struct server* server, struct output* output) {
+    // Only the ruling lock's surfaces are shown; the others need no new size.
+    struct lock_surface* lock_surface = output_lock_surface(server, output);
+    if (lock_surface)
+        send_configure(lock_surface);
+}
+
 void lock_surface_surface_gone(struct lock_surface* lock_surface) {
     lock_surface->surface = NULL;
     lock_surface->mapped = false;
@@ -121,9 +128,9 @@ static void lock_get_lock_surface(struct wl_client* client, struct wl_resource* 
     struct lock* lock = wl_resource_get_user_data(resource);
     struct surface* surface = surface_from_resource(surface_resource);
     struct output* output = output_from_resource(output_resource);
-    if (surface->lock_surface) {
+    if (surface->lock_surface || surface->subsurface) {
         wl_resource_post_error(resource, EXT_SESSION_LOCK_V1_ERROR_ROLE,
-                               "the surface is a lock surface already");
+                               "the surface has a role already");
         return;
     }
     if (surface->has_buffer || (surface->pending_attach && surface->pending_buffer)) {

@@ -34,6 +34,7 @@ struct surface {
     int32_t buffer_width, buffer_height;
     double mean_rgb[3];
     struct lock_surface* lock_surface; // the surface's role, if it has one
+    bool subsurface;                   // the other role it may have
 };
 
 struct configure {
@@ -91,6 +92,8 @@ struct surface* surface_from_resource(struct wl_resource* resource);
 struct output* output_add(struct server* server, const char* name, int32_t width, int32_t height);
 struct output* output_find(struct server* server, const char* name);
 void output_remove(struct output* output);
+// Its lock surface, if any, is configured anew: see lock_surface_output_resized().
+void output_resize(struct output* output, int32_t width, int32_t height);
 struct output* output_from_resource(struct wl_resource* resource);
 void xdg_output_init(struct server* server);
 
@@ -109,4 +112,5 @@ void session_lock_check(struct server* server);
 // False after a protocol error.
 bool lock_surface_commit(struct lock_surface* lock_surface, bool new_buffer);
 void lock_surface_surface_gone(struct lock_surface* lock_surface);
+void lock_surface_output_resized(struct server* server, struct output* output);
 struct lock_surface* output_lock_surface(struct server* server, struct output* output);

@@ -145,6 +145,15 @@ static void run_command(struct server* server, char* line) {
         }
         // A lock waiting for its surfaces now waits for this output's too.
         answer_ok();
+    } else if (strcmp(command, "resize-output") == 0) {
+        struct output* output = first ? output_find(server, first) : NULL;
+        if (!output || !parse_size(second, &width, &height)) {
+            answer_error("resize-output NAME WxH, of an output there is");
+            return;
+        }
+        output_resize(output, width, height);
+        lock_surface_output_resized(server, output);
+        answer_ok();
     } else if (strcmp(command, "remove-output") == 0) {
         struct output* output = first ? output_find(server, first) : NULL;
         if (!output) {

@@ -96,6 +96,18 @@ struct output* output_find(struct server* server, const char* name) {
     return NULL;
 }
 
+void output_resize(struct output* output, int32_t width, int32_t height) {
+    output->width = width;
+    output->height = height;
+    struct wl_resource* resource;
+    wl_resource_for_each(resource, &output->xdg_resources) send_xdg_state(output, resource);
+    wl_resource_for_each(resource, &output->resources) {
+        send_state(output, resource);
+        if (wl_resource_get_version(resource) >= WL_OUTPUT_DONE_SINCE_VERSION)
+            wl_output_send_done(resource);
+    }
+}
+
 static int destroy_global(void* data) {
     struct output* output = data;
     wl_global_destroy(output->global);

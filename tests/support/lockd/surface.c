@@ -233,7 +233,67 @@ static void compositor_bind(struct wl_client* client, void* data, uint32_t versi
     wl_resource_set_implementation(resource, &compositor_impl, data, NULL);
 }
 
+static void subsurface_set_position(struct wl_client* client, struct wl_resource* resource,
+                                    int32_t x, int32_t y) {
+    (void)client, (void)resource, (void)x, (void)y;
+}
+
+static void subsurface_place(struct wl_client* client, struct wl_resource* resource,
+                             struct wl_resource* sibling) {
+    (void)client, (void)resource, (void)sibling;
+}
+
+static void subsurface_set_mode(struct wl_client* client, struct wl_resource* resource) {
+    (void)client, (void)resource;
+}
+
+// Nothing is drawn, so a subsurface's place and its commits' timing do not matter here:
+// its commits apply at once.
+static const struct wl_subsurface_interface subsurface_impl = {
+    .destroy = resource_destroy,
+    .set_position = subsurface_set_position,
+    .place_above = subsurface_place,
+    .place_below = subsurface_place,
+    .set_sync = subsurface_set_mode,
+    .set_desync = subsurface_set_mode,
+};
+
+static void subcompositor_get_subsurface(struct wl_client* client, struct wl_resource* resource,
+                                         uint32_t id, struct wl_resource* surface_resource,
+                                         struct wl_resource* parent) {
+    struct surface* surface = surface_from_resource(surface_resource);
+    if (surface->lock_surface || surface->subsurface || surface_resource == parent) {
+        wl_resource_post_error(resource, WL_SUBCOMPOSITOR_ERROR_BAD_SURFACE,
+                               "the surface has a role already or is its own parent");
+        return;
+    }
+    struct wl_resource* subsurface = wl_resource_create(client, &wl_subsurface_interface, 1, id);
+    if (!subsurface) {
+        wl_client_post_no_memory(client);
+        return;
+    }
+    wl_resource_set_implementation(subsurface, &subsurface_impl, NULL, NULL);
+    surface->subsurface = true;
+}
+
+static const struct wl_subcompositor_interface subcompositor_impl = {
+    .destroy = resource_destroy,
+    .get_subsurface = subcompositor_get_subsurface,
+};
+
+static void subcompositor_bind(struct wl_client* client, void* data, uint32_t version,
+                               uint32_t id) {
+    struct wl_resource* resource =
+        wl_resource_create(client, &wl_subcompositor_interface, (int)version, id);
+    if (!resource) {
+        wl_client_post_no_memory(client);
+        return;
+    }
+    wl_resource_set_implementation(resource, &subcompositor_impl, data, NULL);
+}
+
 void compositor_init(struct server* server) {
     wl_global_create(server->display, &wl_compositor_interface, 4, server, compositor_bind);
+    wl_global_create(server->display, &wl_subcompositor_interface, 1, server, subcompositor_bind);
     wl_display_init_shm(server->display);
 }
