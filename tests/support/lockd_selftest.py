@@ -163,6 +163,15 @@ class LockdTest(unittest.TestCase):
         first.expect("locked")
         second = self.probe(lockd, "--color", "0000ff")
         second.expect("finished")
+        # The keys go to the lock that rules, and to no other client's keyboard.
+        first.expect("enter LOCKD-1")
+        second.expect("keymap")
+        lockd.key(KEY_A)
+        first.expect(f"key {KEY_A} pressed a")
+        second.send("sync")
+        second.expect("synced")
+        self.assertFalse([line for line in second.said if line.startswith(("key ", "enter"))],
+                         second.said)
         # A finished lock may go with a plain destroy; the first one still rules.
         second.send("destroy")
         second.expect("destroyed")

@@ -1,6 +1,7 @@
 // lockd-probe: a minimal session lock client for the test compositor's own tests. It locks
 // at once, gives every output a lock surface of one colour, and tells on stdout what it
-// hears, a line each. stdin: "unlock", "destroy", "color RRGGBB", "quit".
+// hears, a line each. stdin: "unlock", "destroy", "color RRGGBB", "sync" (a round trip),
+// "quit".
 // --fault NAME breaks one of the protocol's rules, to see the compositor refuse it;
 // --skip OUTPUT leaves one output without a lock surface.
 
@@ -387,6 +388,9 @@ static void run_command(struct probe* probe, char* line) {
         }
         wl_display_roundtrip(probe->display);
         say("painted");
+    } else if (strcmp(line, "sync") == 0) {
+        wl_display_roundtrip(probe->display);
+        say("synced");
     } else if (strcmp(line, "quit") == 0) {
         probe->quit = true;
     } else {
