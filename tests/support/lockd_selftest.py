@@ -110,6 +110,12 @@ class LockdTest(unittest.TestCase):
         probe.expect(f"key {KEY_A} pressed A")
         probe.expect("key 57 pressed -")
         probe.expect("key 48 pressed b")
+        lockd.key_down(42)
+        lockd.key(KEY_A)
+        lockd.key_up(42)
+        lockd.key(KEY_A)
+        probe.expect(f"key {KEY_A} pressed A")
+        probe.expect(f"key {KEY_A} pressed a")
 
         # A new output while locked waits for its lock surface.
         lockd.add_output("LOCKD-3", (800, 600))

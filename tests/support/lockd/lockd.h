@@ -96,6 +96,9 @@ void output_remove(struct output* output);
 void output_resize(struct output* output, int32_t width, int32_t height);
 struct output* output_from_resource(struct wl_resource* resource);
 void xdg_output_init(struct server* server);
+// After the clients are gone: sources first, while the loop lives, then the outputs.
+void outputs_stop(struct server* server);
+void outputs_free(struct server* server);
 
 bool seat_init(struct server* server);
 void seat_finish(struct server* server);

@@ -1,6 +1,11 @@
 // brelwick-test-lockd: a Wayland compositor for tests that offers ext-session-lock-v1 and
 // draws nothing. A test drives it through stdin, one command a line, and reads one JSON
-// line back for each; see tests/support/test_lockd.py.
+// line back for each ({"ok": true} or {"error": why}); see tests/support/test_lockd.py.
+//   add-output NAME WxH, resize-output NAME WxH, remove-output NAME
+//   key CODE (press and release), key-down CODE, key-up CODE: evdev codes, to the lock
+//     surface that has the keyboard; type TEXT: keys of the us layout, shift where needed
+//   status: the session, and per output its lock surface's last buffer; quit
+// The first line out names the socket, in $XDG_RUNTIME_DIR: {"socket": path}.
 
 #include "lockd.h"
 
@@ -274,9 +279,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     struct input input = {.server = &server};
-    wl_event_loop_add_fd(server.loop, STDIN_FILENO, WL_EVENT_READABLE, on_stdin, &input);
-    wl_event_loop_add_signal(server.loop, SIGTERM, on_signal, &server);
-    wl_event_loop_add_signal(server.loop, SIGINT, on_signal, &server);
+    struct wl_event_source* sources[] = {
+        wl_event_loop_add_fd(server.loop, STDIN_FILENO, WL_EVENT_READABLE, on_stdin, &input),
+        wl_event_loop_add_signal(server.loop, SIGTERM, on_signal, &server),
+        wl_event_loop_add_signal(server.loop, SIGINT, on_signal, &server),
+    };
     // A client gone mid-write must not end the compositor.
     signal(SIGPIPE, SIG_IGN);
 
@@ -292,7 +299,11 @@ int main(int argc, char** argv) {
         wl_event_loop_dispatch(server.loop, -1);
     }
     wl_display_destroy_clients(server.display);
+    outputs_stop(&server);
+    for (size_t i = 0; i < sizeof sources / sizeof sources[0]; ++i)
+        wl_event_source_remove(sources[i]);
     wl_display_destroy(server.display);
+    outputs_free(&server);
     seat_finish(&server);
     return 0;
 }

@@ -112,6 +112,8 @@ static int destroy_global(void* data) {
     struct output* output = data;
     wl_global_destroy(output->global);
     output->global = NULL;
+    wl_event_source_remove(output->removal);
+    output->removal = NULL;
     return 0;
 }
 
@@ -122,6 +124,21 @@ void output_remove(struct output* output) {
     wl_global_remove(output->global);
     output->removal = wl_event_loop_add_timer(output->server->loop, destroy_global, output);
     wl_event_source_timer_update(output->removal, 2000);
+}
+
+void outputs_stop(struct server* server) {
+    struct output* output;
+    wl_list_for_each(output, &server->outputs, link) {
+        if (output->removal)
+            wl_event_source_remove(output->removal);
+        output->removal = NULL;
+    }
+}
+
+void outputs_free(struct server* server) {
+    struct output *output, *next;
+    wl_list_for_each_safe(output, next, &server->outputs, link) free(output);
+    wl_list_init(&server->outputs);
 }
 
 static void xdg_output_destroy(struct wl_client* client, struct wl_resource* resource) {
