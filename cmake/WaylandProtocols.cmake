@@ -1,7 +1,6 @@
-# Code for Wayland protocols from the XML files the system ships (client side; the test
-# compositor's server side too): the header and the
-# interface tables wayland-scanner makes of each, compiled into a target. The tables are C:
-# the project enables C for them.
+# Code for Wayland protocols from the XML files the system ships (the client side, and the
+# server side for the test compositor): the header and the interface tables wayland-scanner
+# makes of each, compiled into a target. The tables are C: the project enables C for them.
 find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 
 # brelwick_wayland_protocol(TARGET target XML path): adds <name>-client-protocol.h (in the

@@ -2,7 +2,8 @@
 test's own that offers ext-session-lock-v1 and draws nothing. A test drives it by command
 and reads back whether the session is locked and, for each output, what the ruling lock's
 surface there last committed (size, mean colour, how many buffers). It runs in a runtime
-folder of its own; clients name its socket by path (environ())."""
+folder of its own; clients name its socket by path (environ()). The binary comes from
+$BRELWICK_LOCKD: ENV BRELWICK_LOCKD=$<TARGET_FILE:brelwick-test-lockd> in the test's CMake."""
 
 import json
 import os

@@ -267,7 +267,6 @@ static void manager_lock(struct wl_client* client, struct wl_resource* resource,
     wl_list_init(&lock->surfaces);
     wl_resource_set_implementation(lock->resource, &lock_impl, lock, lock_gone);
     if (server->lock) {
-        lock->finished_sent = true;
         ext_session_lock_v1_send_finished(lock->resource);
         return;
     }

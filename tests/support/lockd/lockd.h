@@ -59,7 +59,7 @@ struct lock {
     struct server* server;
     struct wl_resource* resource;
     struct wl_list surfaces;
-    bool finished_sent, locked_sent;
+    bool locked_sent;
     bool destroy_requested;
 };
 
