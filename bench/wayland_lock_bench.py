@@ -6,8 +6,8 @@ Rounds are interleaved between the two.
 
 The first frame of an output is the locker's first commit after a buffer is attached to the
 surface it gave that output (a layer or lock surface, or a toplevel made full screen on
-it), read from the locker's own Wayland debug output, so both are timed the same way. grim checks once that the outputs
-really show each lock.
+it), read from the locker's own Wayland debug output, so both are timed the same way. grim
+checks once that the outputs really show each lock.
 
 usage: wayland_lock_bench.py BUILD_DIR"""
 

@@ -43,8 +43,8 @@ void global(void* data, wl_registry* registry, uint32_t name, const char* interf
     else if (std::strcmp(interface, wl_shm_interface.name) == 0)
         w->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0)
-        w->wm = static_cast<xdg_wm_base*>(
-            wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        w->wm =
+            static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
     else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !w->seat)
         w->seat = static_cast<wl_seat*>(
             wl_registry_bind(registry, name, &wl_seat_interface, version < 5 ? version : 5));
@@ -118,9 +118,9 @@ void keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size
         if (text != MAP_FAILED) {
             xkb_state_unref(w->state);
             xkb_keymap_unref(w->keymap);
-            w->keymap = xkb_keymap_new_from_string(w->xkb, static_cast<const char*>(text),
-                                                   XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                   XKB_KEYMAP_COMPILE_NO_FLAGS);
+            w->keymap =
+                xkb_keymap_new_from_string(w->xkb, static_cast<const char*>(text),
+                                           XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
             w->state = w->keymap ? xkb_state_new(w->keymap) : nullptr;
             munmap(text, size);
         }

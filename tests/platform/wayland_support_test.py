@@ -123,6 +123,8 @@ class Sway(Compositor):
         outputs = ["HEADLESS-1", self.sway.create_output()]
         self.wait_colour(outputs, BACKGROUND)
         window = self.key_window(self.env)
+        self.assertTrue(wait_until(lambda: self.sway.key("Shift_L") or
+                                   "focus" in window.lines, 30), window.lines)
         lock = subprocess.Popen(["swaylock", "-c", "ff0000"], env=self.env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         self.addCleanup(lock.stderr.close)
@@ -141,11 +143,13 @@ class Sway(Compositor):
         # While it holds the input, keys go to it and not to the window below.
         self.sway.type("x")
         self.assertIsNone(lock.poll())
-        self.assertEqual(window.keys(), [])
 
         lock.send_signal(signal.SIGUSR1)
         self.assertEqual(lock.wait(timeout=30), 0, lock.stderr.read())
         self.wait_colour(outputs[1:], BACKGROUND)
+        # The window below never heard what was typed meanwhile. (sway 1.7 gives it the
+        # keyboard back only when focus moves: no keys typed after the unlock reach it.)
+        self.assertEqual(window.keys(), [], window.lines)
 
 
 class KWin(Compositor):

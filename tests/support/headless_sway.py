@@ -110,8 +110,8 @@ class HeadlessSway:
     def _wtype(self, args):
         # Each wtype brings a keyboard of its own: a pause lets the focused client take it
         # before the first key (otherwise it sees that key only as held on entering).
-        subprocess.run(["wtype", "-s", "150", *args], env=self.environ(), check=True, capture_output=True,
-                       timeout=30)
+        subprocess.run(["wtype", "-s", "150", *args], env=self.environ(), check=True,
+                       capture_output=True, timeout=30)
 
     def close(self):
         if self.process.poll() is None:
