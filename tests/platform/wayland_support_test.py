@@ -110,11 +110,12 @@ class Sway(Compositor):
                          (640, 480))
         shot = self.sway.screenshot(added)
         self.assertEqual(mean_rgb(shot), BACKGROUND)
-        # A window shows in its own part of the picture.
-        window = self.key_window(self.env)
-        self.assertTrue(window.lines)
-        self.assertTrue(wait_until(
-            lambda: not close_to(mean_rgb(self.sway.screenshot("HEADLESS-1")), BACKGROUND)))
+        # Our grey window, tiled over the first output, in the middle of its picture.
+        self.key_window(self.env)
+        middle = (270, 190, 100, 100)
+        self.assertTrue(wait_until(lambda: close_to(
+            mean_rgb(self.sway.screenshot("HEADLESS-1"), middle), (128, 128, 128))))
+        self.assertEqual(mean_rgb(self.sway.screenshot(added)), BACKGROUND)
 
     def test_keys_reach_the_focused_window(self):
         self.assert_typed(self.sway, self.key_window(self.env))
