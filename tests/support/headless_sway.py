@@ -1,6 +1,6 @@
 """A headless sway of the test's own: a Wayland compositor with no X server and no devices.
 sway refuses to run as root, so under root it runs as nobody, in a runtime folder that
-nobody owns."""
+nobody owns. Its outputs can be added, shot with grim and typed into with wtype."""
 
 import json
 import os
@@ -8,6 +8,8 @@ import shutil
 import subprocess
 import tempfile
 import time
+
+from headless_compositor import mean_rgb  # noqa: F401 (the tests' pictures)
 
 NOBODY = 65534
 
@@ -69,6 +71,48 @@ class HeadlessSway:
                              check=True, capture_output=True, text=True).stdout
         return json.loads(out)
 
+    def environ(self, base=None, **extra):
+        """base (the process's own environment by default) as a client of this sway."""
+        env = dict(os.environ if base is None else base, WAYLAND_DISPLAY=self.display, **extra)
+        env.pop("DISPLAY", None)
+        if self.ipc:
+            env["SWAYSOCK"] = self.ipc
+        return env
+
+    def outputs(self):
+        return self.msg("-t", "get_outputs")
+
+    def create_output(self):
+        """Adds a headless output and returns its name."""
+        before = {o["name"] for o in self.outputs()}
+        self.msg("create_output")
+        added = [o["name"] for o in self.outputs() if o["name"] not in before]
+        if len(added) != 1:
+            raise RuntimeError(f"sway added {added} for one create_output")
+        return added[0]
+
+    def screenshot(self, output, path=None):
+        """A PNG of what output shows now, by grim."""
+        if path is None:
+            path = os.path.join(self.folder, f"shot-{output}-{time.monotonic_ns()}.png")
+        subprocess.run(["grim", "-o", output, path], env=self.environ(), check=True,
+                       capture_output=True, timeout=30)
+        return path
+
+    def type(self, text):
+        """Types text into the focused surface through a virtual keyboard."""
+        self._wtype([text])
+
+    def key(self, name):
+        """Presses and releases one key by its keysym name (Return, Escape...)."""
+        self._wtype(["-k", name])
+
+    def _wtype(self, args):
+        # Each wtype brings a keyboard of its own: a pause lets the focused client take it
+        # before the first key (otherwise it sees that key only as held on entering).
+        subprocess.run(["wtype", "-s", "150", *args], env=self.environ(), check=True,
+                       capture_output=True, timeout=30)
+
     def close(self):
         if self.process.poll() is None:
             self.process.terminate()
@@ -79,3 +123,4 @@ class HeadlessSway:
                 self.process.wait()
         self.log.close()
         shutil.rmtree(self.folder, ignore_errors=True)
+
