@@ -1,9 +1,11 @@
 #include "agent/Agent.h"
 
+#include "lock/LockTexts.h"
 #include "platform/Alerts.h"
 #include "platform/DesktopShortcuts.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/IdleTime.h"
+#include "platform/LockCover.h"
 #include "platform/Pointer.h"
 #include "platform/Sounds.h"
 #include "prefs/ShortcutConflicts.h"
@@ -14,6 +16,22 @@
 #include <QMainWindow>
 
 namespace brelwick {
+
+namespace {
+
+QString coverNote(const LockCover* cover) {
+    if (!cover)
+        return {};
+    const LockCover::Kind kind = cover->kind();
+    if (kind == LockCover::Kind::none)
+        return cover->detail().isEmpty() ? QString() : LockTexts::noCoverPane;
+    QString note = LockTexts::coverPaneLine(kind, cover->detail());
+    if (kind == LockCover::Kind::fullScreen)
+        note += QLatin1Char('\n') + LockTexts::fullScreenWeaker;
+    return note;
+}
+
+} // namespace
 
 void Agent::applyShortcut(std::optional<Shortcut> candidate, bool lock) {
     // Read at each change: the desktop's settings may have changed since the last one.
@@ -68,7 +86,8 @@ PaneServices Agent::paneServices() {
         s_.lockRecorder,
         s_.awakeRecorder,
         std::move(actions),
-        PaneDesktop{s_.hotKeys.isAvailable(), s_.idle.isAvailable(), s_.pointer.isAvailable()}};
+        PaneDesktop{s_.hotKeys.isAvailable(), s_.idle.isAvailable(), s_.pointer.isAvailable(),
+                    coverNote(s_.lock.cover)}};
 }
 
 } // namespace brelwick

@@ -245,9 +245,9 @@ std::unique_ptr<LockCover> Desktop::chooseCover() {
     const auto kind = connection ? WaylandLockCover::kindOffered(*connection)
                                  : LockCover::Kind::none;
     if (kind == LockCover::Kind::none) {
-        unoffered(LockTexts::coverService,
-                  connection ? LockTexts::noCoverProtocol : AppTexts::noCompositor);
-        return std::make_unique<NullLockCover>();
+        const QString why = connection ? LockTexts::noCoverProtocol : AppTexts::noCompositor;
+        unoffered(LockTexts::coverService, why);
+        return std::make_unique<NullLockCover>(why);
     }
     auto cover = std::make_unique<WaylandLockCover>(kind, QByteArray());
     if (!quiet_)

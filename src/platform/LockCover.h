@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QScreen;
 class QWidget;
@@ -53,13 +54,18 @@ public:
 
 class NullLockCover final : public LockCover {
 public:
+    /// why: where a compositor offers no cover at all, what it lacks; empty on X11.
+    explicit NullLockCover(QString why = {}) : why_(std::move(why)) {}
     Kind kind() const override { return Kind::none; }
-    QString detail() const override { return {}; }
+    QString detail() const override { return why_; }
     bool begin() override { return false; }
     void host(QWidget*, QScreen*) override {}
     void unhost(QWidget*) override {}
     void end() override {}
     bool inputReady() const override { return false; }
+
+private:
+    QString why_;
 };
 
 } // namespace brelwick

@@ -28,6 +28,11 @@ LockPane::LockPane(PaneServices services, QWidget* parent)
     QLabel* note = PaneForm::secondaryLabel(SettingsTexts::lockNote);
     note->setObjectName(QStringLiteral("lockNote"));
     form->addRow(note);
+    if (!s_.desktop.coverNote.isEmpty()) {
+        QLabel* cover = PaneForm::secondaryLabel(s_.desktop.coverNote);
+        cover->setObjectName(QStringLiteral("coverNote"));
+        form->addRow(cover);
+    }
 
     showFingerprint();
     // The reader's state is no preference: it is asked again whenever the pane would be

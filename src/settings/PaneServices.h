@@ -2,6 +2,8 @@
 
 #include "prefs/Shortcut.h"
 
+#include <QString>
+
 #include <functional>
 #include <optional>
 
@@ -37,6 +39,9 @@ struct PaneDesktop {
     /// False where no program may watch the pointer reach a screen corner: the hot corner
     /// is off, with the reason under it.
     bool hotCorner = true;
+    /// What keeps the lock above everything on this desktop and what it cannot promise,
+    /// where the compositor decides it (Wayland); empty where our own windows do (X11).
+    QString coverNote;
 };
 
 /// The state the panes observe and edit; all of it outlives the settings window.

@@ -1,4 +1,5 @@
 #include "AgentFixture.h"
+#include "platform/LockCover.h"
 #include "settings/AwakePane.h"
 #include "settings/LockPane.h"
 #include "settings/SettingsWindowController.h"
@@ -90,6 +91,60 @@ TEST_F(AgentPanes, TheLockPaneShowsWhichTriggersThisDesktopAllows) {
         agent.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(AgentPanes, TheLockPaneSaysWhatCoversTheScreensOnThisDesktop) {
+    struct Cover final : LockCover {
+        Kind k = Kind::none;
+        QString why;
+        Kind kind() const override { return k; }
+        QString detail() const override { return why; }
+        bool begin() override { return false; }
+        void host(QWidget*, QScreen*) override {}
+        void unhost(QWidget*) override {}
+        void end() override {}
+        bool inputReady() const override { return false; }
+    };
+    const QString weaker = QStringLiteral(
+        "이 데스크톱에서는 잠금 화면이 전체 화면 창이라 데스크톱이 자기 알림이나 패널을 그 위에 "
+        "띄울 수 있어요.");
+    const struct {
+        const char* what;
+        bool given;
+        LockCover::Kind kind;
+        const char* detail;
+        QString note; // empty: no line at all
+    } cases[] = {
+        {"X11: no cover", false, LockCover::Kind::none, "", {}},
+        {"X11's null cover", true, LockCover::Kind::none, "", {}},
+        {"a compositor without any", true, LockCover::Kind::none, "no protocols",
+         QStringLiteral("이 데스크톱은 앱이 화면을 덮게 해 주지 않아서 잠긴 척이 다른 창을 막지 "
+                        "못해요.")},
+        {"session lock", true, LockCover::Kind::sessionLock, "ext-session-lock-v1",
+         QStringLiteral("잠금 덮개: 컴포지터의 세션 잠금: ext-session-lock-v1")},
+        {"full screen", true, LockCover::Kind::fullScreen, "xdg-shell",
+         QStringLiteral("잠금 덮개: 전체 화면 창, 데스크톱 단축키를 막음: xdg-shell\n") + weaker},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cover fake;
+        fake.k = c.kind;
+        fake.why = QString::fromUtf8(c.detail);
+        cover = c.given ? &fake : nullptr;
+        launched();
+        auto* pane = open<LockPane>(Tab::lock);
+        ASSERT_TRUE(pane);
+        auto* note = pane->findChild<QLabel*>(QStringLiteral("coverNote"));
+        if (c.note.isEmpty()) {
+            EXPECT_EQ(note, nullptr);
+        } else {
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->text(), c.note);
+        }
+        agent.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    cover = nullptr;
 }
 
 TEST_F(AgentPanes, TheIdleMenuShowsInThePaneAtOnce) {

@@ -2,7 +2,8 @@
 """The agent in a Wayland session, on a real compositor (headless sway). Without an X server
 it runs as the compositor's client, touches no X, and says once in the log which session it
 found and each service this desktop does not offer. With XWayland beside the compositor it
-still prefers X11, where its services work."""
+is still the compositor's client: as an X client it could hold nothing outside its own
+windows."""
 
 import os
 import subprocess
@@ -17,7 +18,8 @@ BIN = os.environ["BRELWICK_BIN"]
 LOG = os.path.join(os.environ["XDG_STATE_HOME"], "brelwick", "brelwick.log")
 CONTROL, OPTION = 0x1000, 0x800
 KEY_L = 37
-UNOFFERED = ["맨 앞 앱 확인", "입력 잡기", "잠금 창 가림 감시"]
+# Input and stacking are the lock cover's on Wayland: not missed.
+UNOFFERED = ["맨 앞 앱 확인"]
 # This bus has no desktop portal, so no global shortcuts either.
 NO_HOT_KEYS = ("쓸 수 없음: 전역 단축키 (데스크톱 포털에 전역 단축키"
                "(org.freedesktop.portal.GlobalShortcuts)가 없음: 데스크톱의 키보드 설정에서 "
@@ -25,6 +27,8 @@ NO_HOT_KEYS = ("쓸 수 없음: 전역 단축키 (데스크톱 포털에 전역 
 # The compositor's own protocols, X or not.
 CORNER = "사용: 핫 코너의 포인터 위치 (wlr-layer-shell 표면)"
 IDLE = "사용: 유휴 시간 (org_kde_kwin_idle)"
+COVER = ("사용: 잠금 덮개 (맨 위 오버레이, 다른 앱의 입력을 막음: "
+         "wlr-layer-shell, wlr-input-inhibitor)")
 
 
 def qt_platforms(pid):
@@ -83,31 +87,29 @@ class WaylandSession(unittest.TestCase):
         time.sleep(2)  # past the hot keys' registration and the first trigger checks
         self.assertIsNone(agent.poll(), "the agent ended")
         lines = log_lines()
-        self.assertEqual(lines.count("데스크톱 세션: Wayland (X 서버 없음)"), 1, lines)
+        self.assertEqual(lines.count("데스크톱 세션: Wayland"), 1, lines)
         for service in UNOFFERED:
-            self.assertEqual(lines.count(f"쓸 수 없음: {service} (X 서버 없음)"), 1, lines)
+            self.assertEqual(
+                lines.count(f"쓸 수 없음: {service} (Wayland에서는 앱에 허용되지 않음)"), 1, lines)
         self.assertEqual(lines.count(NO_HOT_KEYS), 1, lines)
         self.assertEqual(len([l for l in lines if l.startswith("쓸 수 없음")]),
                          len(UNOFFERED) + 1, lines)
         self.assertEqual(lines.count(CORNER), 1, lines)
         self.assertEqual(lines.count(IDLE), 1, lines)
+        self.assertEqual(lines.count(COVER), 1, lines)
         self.assertFalse([l for l in lines if l.startswith("단축키 등록 실패")], lines)
         self.stop(agent)
 
-    def test_with_xwayland_the_agent_stays_an_x_client(self):
+    def test_beside_xwayland_the_agent_is_still_the_compositors_client(self):
         xvfb = OwnXvfb()
         self.procs.append(xvfb.process)
         env = self.environ(DISPLAY=xvfb.display)
         agent = self.start(env)
-        self.assertEqual(qt_platforms(agent.pid), {"libqxcb"})
+        self.assertEqual(qt_platforms(agent.pid), {"libqwayland"})
         lines = log_lines()
-        self.assertIn("데스크톱 세션: Wayland (XWayland로 X11 사용)", lines)
-        self.assertFalse([l for l in lines if l.startswith("쓸 수 없음")], lines)
+        self.assertEqual(lines.count("데스크톱 세션: Wayland"), 1, lines)
+        self.assertEqual(lines.count(COVER), 1, lines)
         self.assertEqual(lines.count(CORNER), 1, lines)
-        # The hot key is the X server's: it fires.
-        time.sleep(0.5)  # the hot keys follow the start line
-        subprocess.run(["xdotool", "key", "ctrl+alt+l"], env=env, check=True)
-        self.assertTrue(wait_until(lambda: "잠금 원인: 단축키" in log_lines(), 10), log_lines())
         self.stop(agent)
 
 

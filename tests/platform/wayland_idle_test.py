@@ -98,10 +98,12 @@ class SwayIdle(Compositor):
         self.assert_idle_lock(agent)
 
     def test_the_agent_outlives_the_compositor_and_says_so_once(self):
-        # Qt runs on the X server here, so only our own connection sees the compositor go.
+        # Qt runs on the X server here (the user chose xcb), so only our own connection sees
+        # the compositor go; as the compositor's client Qt would end with it.
         xvfb = OwnXvfb()
         self.procs.append(xvfb.process)
-        agent = self.start_agent(dict(self.sway_environ(), DISPLAY=xvfb.display))
+        agent = self.start_agent(dict(self.sway_environ(), DISPLAY=xvfb.display,
+                                      QT_QPA_PLATFORM="xcb"))
         self.assert_idle_backend("org_kde_kwin_idle")
         self.sway.process.kill()
         gone = "Wayland 컴포지터와의 연결이 끊김: 컴포지터에 기대던 기능을 멈춰요"
@@ -145,7 +147,7 @@ class MutterIdle(Compositor):
         xvfb = OwnXvfb()
         self.procs.append(xvfb.process)
         self.start_agent(self.environ(self.mutter.display, DISPLAY=xvfb.display))
-        self.assertIn("데스크톱 세션: Wayland (XWayland로 X11 사용)", log_lines())
+        self.assertIn("데스크톱 세션: Wayland", log_lines())
         self.assert_idle_backend("org.gnome.Mutter.IdleMonitor")
 
 

@@ -62,7 +62,7 @@ protected:
                 lockRecorder,
                 awakeRecorder,
                 withAgent ? actions : PaneActions{},
-                PaneDesktop{hotKeys, idleTime, hotCorner}};
+                PaneDesktop{hotKeys, idleTime, hotCorner, coverNote}};
     }
     template <typename Pane> std::unique_ptr<Pane> show() {
         auto pane = std::make_unique<Pane>(services());
@@ -117,6 +117,7 @@ protected:
     bool hotKeys = true;
     bool idleTime = true;
     bool hotCorner = true;
+    QString coverNote;
 };
 
 TEST_F(Panes, ShowingAPaneWritesNothing) {

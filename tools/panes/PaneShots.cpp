@@ -3,6 +3,7 @@
 
 #include "awake/AwakeState.h"
 #include "lock/LockPreview.h"
+#include "lock/LockTexts.h"
 #include "platform/Biometrics.h"
 #include "platform/Clock.h"
 #include "platform/LoginItems.h"
@@ -56,6 +57,12 @@ public:
 
 } // namespace
 
+QString fullScreenNote() {
+    return LockTexts::coverPaneLine(LockCover::Kind::fullScreen,
+                                    QStringLiteral("xdg-shell, keyboard-shortcuts-inhibit")) +
+           QLatin1Char('\n') + LockTexts::fullScreenWeaker;
+}
+
 int main(int argc, char** argv) {
     const auto screen = LockPreview::useHeadlessScreen();
     QApplication app(argc, argv);
@@ -66,9 +73,11 @@ int main(int argc, char** argv) {
     // As a desktop that tells no program the idle time, or the pointer at a corner.
     const bool noIdleTime = args.removeAll(QStringLiteral("--no-idle-time")) > 0;
     const bool noHotCorner = args.removeAll(QStringLiteral("--no-hot-corner")) > 0;
+    // As a Wayland desktop that lets the lock cover the screens with full-screen windows only.
+    const bool fullScreenCover = args.removeAll(QStringLiteral("--full-screen-cover")) > 0;
     if (args.size() != 2) {
         err << "usage: brelwick-pane-shots [--no-hot-keys] [--no-idle-time] [--no-hot-corner] "
-               "<folder>"
+               "[--full-screen-cover] <folder>"
             << Qt::endl;
         return 1;
     }
@@ -100,7 +109,8 @@ int main(int argc, char** argv) {
                      lockRecorder,
                      awakeRecorder,
                      {},
-                     PaneDesktop{!noHotKeys, !noIdleTime, !noHotCorner}});
+                     PaneDesktop{!noHotKeys, !noIdleTime, !noHotCorner,
+                                 fullScreenCover ? fullScreenNote() : QString()}});
     StartsAtLogin login;
     QCoreApplication::setApplicationVersion(QStringLiteral(BRELWICK_VERSION));
     settings.general = {&login, QUrl(QStringLiteral(BRELWICK_WEBSITE)), {}, {}};
