@@ -442,6 +442,12 @@ void WaylandLockCover::followSeat(wl_seat* seat, uint32_t capabilities) {
         keyboard_->left = [this](wl_surface*) {
             keyboardOnUs_ = false;
             updateReady();
+            // Plasma hands the keyboard to any window mapped after the overlay, exclusive or
+            // not; once this turn's events are read (focus may only be moving between our
+            // outputs), the overlay asks for it back.
+            if (kind_ == Kind::overlayWithShortcutsInhibit)
+                QMetaObject::invokeMethod(this, [this] { reclaimKeyboard(); },
+                                          Qt::QueuedConnection);
         };
         keyboard_->key = [this](wl_surface*, QKeyEvent& event) {
             if (QWidget* target = keyTarget())
@@ -717,6 +723,25 @@ void WaylandLockCover::keyboardEntered(wl_surface* surface) {
     if (s && s->window)
         QApplication::setActiveWindow(s->window);
     updateReady();
+}
+
+void WaylandLockCover::reclaimKeyboard() {
+    if (!active_ || keyboardOnUs_ || surfaces_.empty())
+        return;
+    Surface* s = surfaces_.front().get();
+    if (QWidget* target = keyTarget())
+        for (const auto& other : surfaces_)
+            if (other->window == target->window())
+                s = other.get();
+    if (!s->layer)
+        return;
+    // The compositor activates a layer surface when it turns exclusive again.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        s->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    wl_surface_commit(s->surface);
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        s->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+    wl_surface_commit(s->surface);
 }
 
 QWidget* WaylandLockCover::keyTarget() const {

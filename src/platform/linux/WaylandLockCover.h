@@ -88,6 +88,7 @@ private:
     void pointerMoved(double x, double y);
     void pointerButton(uint32_t button, bool pressed);
     void keyboardEntered(wl_surface* surface);
+    void reclaimKeyboard();
     Surface* surfaceOf(wl_surface* surface) const;
     Surface* surfaceFor(QScreen* screen) const;
     QWidget* keyTarget() const;
