@@ -70,6 +70,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void addOutput(wl_output* output);
     void removeOutput(wl_output* output);
+    void mapFullScreen(Surface& surface);
     void followSeat(wl_seat* seat, uint32_t capabilities);
     void configured(Surface& surface, uint32_t serial, int width, int height);
     void placeWindow(Surface& surface);
