@@ -206,17 +206,31 @@ class Mutter(Desktop):
                 sizes[match[1]] = (int(match[2]), int(match[3]))
         return sorted(sizes.values())
 
-    def test_full_screen_on_each_monitor_and_takes_the_typed_password(self):
-        self.start_lock(WAYLAND_DEBUG="client")
+    def start_covered(self, **extra):
+        self.start_lock(**extra)
         # A seat without devices gains its keyboard with the first key from the remote
         # desktop: only then is the input the lock's.
         self.assertTrue(wait_until(lambda: self.compositor.key("Shift_L") or any(
             line.startswith(COVERED) for line in self.log()), 30), self.said())
         self.wait_covered(len(self.SIZES))
+
+    def test_full_screen_on_each_monitor_and_takes_the_typed_password(self):
+        self.start_covered(WAYLAND_DEBUG="client")
         self.assertIn("사용: 잠금 덮개 (전체 화면 창, 데스크톱 단축키를 막음: "
                       "xdg-shell, keyboard-shortcuts-inhibit)", self.log())
         self.assertEqual(self.toplevel_sizes(), self.SIZES)
         self.assert_wrong_then_right_unlocks()
+
+    def test_a_window_mapped_while_locked_hears_nothing(self):
+        self.start_covered()
+        window = KeyWindow(self.environ())
+        self.addCleanup(window.close)
+        self.assertTrue(wait_until(lambda: "shown" in window.lines, 30), window.lines)
+        # Mutter focuses a new window over a full-screen one; the lock takes the keyboard
+        # back. (Whether it is drawn above meanwhile is not seen here: no screenshots.)
+        self.assertTrue(wait_until(lambda: not window.focused(), 10), window.lines)
+        self.assert_wrong_then_right_unlocks()
+        self.assertEqual(window.keys(), [], window.lines)
 
 
 if __name__ == "__main__":
