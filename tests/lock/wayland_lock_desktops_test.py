@@ -105,6 +105,12 @@ class Desktop(unittest.TestCase):
         self.compositor.type(text)
         self.compositor.key("Return")
 
+    def assert_keyboard_taken_back(self, window):
+        """The compositor gives a window of another client, mapped while locked, the
+        keyboard; the lock takes it back before anything is typed."""
+        self.assertTrue(wait_until(lambda: "focus" in window.lines, 30), window.lines)
+        self.assertTrue(wait_until(lambda: not window.focused(), 10), window.lines)
+
     def assert_wrong_then_right_unlocks(self):
         self.enter("wrong")
         # Keys typed while a check runs are dropped: the right one only after a pause.
@@ -171,10 +177,8 @@ class KWin(Desktop):
         before = {name: mean_rgb(shot) for name, shot in self.shots().items()}
         window = KeyWindow(self.environ())
         self.addCleanup(window.close)
-        self.assertTrue(wait_until(lambda: "shown" in window.lines, 30), window.lines)
-        # KWin gives a new window the keyboard even from an exclusive overlay; the lock
-        # takes it back.
-        self.assertTrue(wait_until(lambda: not window.focused(), 10), window.lines)
+        # KWin gives a new window the keyboard even from an exclusive overlay.
+        self.assert_keyboard_taken_back(window)
         for name, shot in self.shots().items():
             rgb = mean_rgb(shot)
             # The clock may have turned meanwhile: a few digits, not a screen of grey.
@@ -197,14 +201,15 @@ class Mutter(Desktop):
         cls.compositor = HeadlessMutter(cls.bus.environ(), sizes=cls.SIZES)
 
     def toplevel_sizes(self):
-        """The last size Mutter gave each of the lock's windows, from the protocol the lock
-        printed (WAYLAND_DEBUG): Mutter shows no screens to a test without PipeWire."""
+        """The sizes Mutter gave the lock's windows, from the protocol the lock printed
+        (WAYLAND_DEBUG): Mutter shows no screens to a test without PipeWire."""
         sizes = {}
         for line in self.lock_output.lines:
             match = re.search(r"xdg_toplevel@(\d+)\.configure\((\d+), (\d+),", line)
             if match:
                 sizes[match[1]] = (int(match[2]), int(match[3]))
-        return sorted(sizes.values())
+        # A window mapped anew (to take the keyboard back) comes with an id of its own.
+        return sorted(set(sizes.values()))
 
     def start_covered(self, **extra):
         self.start_lock(**extra)
@@ -225,10 +230,9 @@ class Mutter(Desktop):
         self.start_covered()
         window = KeyWindow(self.environ())
         self.addCleanup(window.close)
-        self.assertTrue(wait_until(lambda: "shown" in window.lines, 30), window.lines)
-        # Mutter focuses a new window over a full-screen one; the lock takes the keyboard
-        # back. (Whether it is drawn above meanwhile is not seen here: no screenshots.)
-        self.assertTrue(wait_until(lambda: not window.focused(), 10), window.lines)
+        # Mutter focuses a new window over a full-screen one. (Whether it is drawn above
+        # meanwhile is not seen here: no screenshots.)
+        self.assert_keyboard_taken_back(window)
         self.assert_wrong_then_right_unlocks()
         self.assertEqual(window.keys(), [], window.lines)
 

@@ -449,8 +449,8 @@ void WaylandLockCover::followSeat(wl_seat* seat, uint32_t capabilities) {
             // overlay or not; once this turn's events are read (focus may only be moving
             // between our outputs), ours asks for it back.
             if (kind_ == Kind::overlayWithShortcutsInhibit || kind_ == Kind::fullScreen)
-                QMetaObject::invokeMethod(this, [this] { reclaimKeyboard(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { reclaimKeyboard(); }, Qt::QueuedConnection);
         };
         keyboard_->key = [this](wl_surface*, QKeyEvent& event) {
             if (QWidget* target = keyTarget())
