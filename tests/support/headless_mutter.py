@@ -1,5 +1,5 @@
-"""A headless Mutter of the test's own, GNOME's compositor with one virtual monitor and no
-X server. On the bus given (its idle monitor and remote desktop live there), or on a
+"""A headless Mutter of the test's own, GNOME's compositor with virtual monitors and no X
+server. On the bus given (its idle monitor and remote desktop live there), or on a
 session bus of its own. Keys go to the focused surface through a remote desktop session on
 the bus given. No screenshots: Mutter alone shows its screens only as a PipeWire stream,
 and no PipeWire daemon is installed."""
@@ -12,12 +12,16 @@ from headless_compositor import HeadlessCompositor
 class HeadlessMutter(HeadlessCompositor):
     name = "mutter"
 
-    def __init__(self, bus_environ=None, size=(1280, 720)):
+    def __init__(self, bus_environ=None, size=(1280, 720), sizes=None):
+        """sizes: one (width, height) a monitor, in place of the one monitor of size."""
         self.bus_environ = bus_environ
         self.remote = None
+        monitors = []
+        for width, height in sizes or [size]:
+            monitors += ["--virtual-monitor", f"{width}x{height}"]
         super().__init__(
-            ["mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor",
-             f"{size[0]}x{size[1]}", "--wayland-display", "wayland-mutter"],
+            ["mutter", "--headless", "--wayland", "--no-x11", *monitors,
+             "--wayland-display", "wayland-mutter"],
             {}, bus_environ, "wayland-mutter")
         self.wait()
 

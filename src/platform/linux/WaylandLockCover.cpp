@@ -389,16 +389,9 @@ void WaylandLockCover::addOutput(wl_output* output) {
             s->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
         wl_surface_commit(s->surface);
         break;
-    case Kind::fullScreen: {
-        s->xdgSurface = xdg_wm_base_get_xdg_surface(wmBase_, s->surface);
-        xdg_surface_add_listener(s->xdgSurface, &Listeners::xdgSurface, s.get());
-        s->toplevel = xdg_surface_get_toplevel(s->xdgSurface);
-        xdg_toplevel_add_listener(s->toplevel, &Listeners::toplevel, s.get());
-        xdg_toplevel_set_app_id(s->toplevel, "brelwick");
-        xdg_toplevel_set_fullscreen(s->toplevel, output);
-        wl_surface_commit(s->surface);
+    case Kind::fullScreen:
+        mapFullScreen(*s);
         break;
-    }
     case Kind::none:
         break;
     }
@@ -411,6 +404,16 @@ void WaylandLockCover::addOutput(wl_output* output) {
         if (h.window && surfaceFor(h.screen) == surfaces_.back().get())
             surfaces_.back()->window = h.window;
     updateReady();
+}
+
+void WaylandLockCover::mapFullScreen(Surface& s) {
+    s.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase_, s.surface);
+    xdg_surface_add_listener(s.xdgSurface, &Listeners::xdgSurface, &s);
+    s.toplevel = xdg_surface_get_toplevel(s.xdgSurface);
+    xdg_toplevel_add_listener(s.toplevel, &Listeners::toplevel, &s);
+    xdg_toplevel_set_app_id(s.toplevel, "brelwick");
+    xdg_toplevel_set_fullscreen(s.toplevel, s.output);
+    wl_surface_commit(s.surface);
 }
 
 void WaylandLockCover::removeOutput(wl_output* output) {
@@ -442,6 +445,12 @@ void WaylandLockCover::followSeat(wl_seat* seat, uint32_t capabilities) {
         keyboard_->left = [this](wl_surface*) {
             keyboardOnUs_ = false;
             updateReady();
+            // Plasma and GNOME hand the keyboard to any window mapped after ours, exclusive
+            // overlay or not; once this turn's events are read (focus may only be moving
+            // between our outputs), ours asks for it back.
+            if (kind_ == Kind::overlayWithShortcutsInhibit || kind_ == Kind::fullScreen)
+                QMetaObject::invokeMethod(
+                    this, [this] { reclaimKeyboard(); }, Qt::QueuedConnection);
         };
         keyboard_->key = [this](wl_surface*, QKeyEvent& event) {
             if (QWidget* target = keyTarget())
@@ -717,6 +726,36 @@ void WaylandLockCover::keyboardEntered(wl_surface* surface) {
     if (s && s->window)
         QApplication::setActiveWindow(s->window);
     updateReady();
+}
+
+void WaylandLockCover::reclaimKeyboard() {
+    if (!active_ || keyboardOnUs_ || surfaces_.empty())
+        return;
+    Surface* s = surfaces_.front().get();
+    if (QWidget* target = keyTarget())
+        for (const auto& other : surfaces_)
+            if (other->window == target->window())
+                s = other.get();
+    if (s->layer) {
+        // The compositor activates a layer surface when it turns exclusive again.
+        zwlr_layer_surface_v1_set_keyboard_interactivity(
+            s->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+        wl_surface_commit(s->surface);
+        zwlr_layer_surface_v1_set_keyboard_interactivity(
+            s->layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE);
+        wl_surface_commit(s->surface);
+    } else if (s->toplevel) {
+        // A plain window has no say in focus but is given it when it maps: mapped anew, on
+        // top and focused again, drawn at its configure.
+        xdg_toplevel_destroy(s->toplevel);
+        s->toplevel = nullptr;
+        xdg_surface_destroy(s->xdgSurface);
+        s->xdgSurface = nullptr;
+        wl_surface_attach(s->surface, nullptr, 0, 0);
+        wl_surface_commit(s->surface);
+        s->configured = false;
+        mapFullScreen(*s);
+    }
 }
 
 QWidget* WaylandLockCover::keyTarget() const {

@@ -70,6 +70,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void addOutput(wl_output* output);
     void removeOutput(wl_output* output);
+    void mapFullScreen(Surface& surface);
     void followSeat(wl_seat* seat, uint32_t capabilities);
     void configured(Surface& surface, uint32_t serial, int width, int height);
     void placeWindow(Surface& surface);
@@ -88,6 +89,7 @@ private:
     void pointerMoved(double x, double y);
     void pointerButton(uint32_t button, bool pressed);
     void keyboardEntered(wl_surface* surface);
+    void reclaimKeyboard();
     Surface* surfaceOf(wl_surface* surface) const;
     Surface* surfaceFor(QScreen* screen) const;
     QWidget* keyTarget() const;
