@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -42,6 +43,7 @@ constexpr int kConnectMs = 1000;
 // How long the compositor may take to answer a lock or an inhibitor before the cover counts
 // as refused; and to confirm the unlock before the connection closes.
 constexpr int kAnswerMs = 1000;
+constexpr qint64 kReclaimGapMs = 100;
 
 } // namespace
 
@@ -448,9 +450,17 @@ void WaylandLockCover::followSeat(wl_seat* seat, uint32_t capabilities) {
             // Plasma and GNOME hand the keyboard to any window mapped after ours, exclusive
             // overlay or not; once this turn's events are read (focus may only be moving
             // between our outputs), ours asks for it back.
-            if (kind_ == Kind::overlayWithShortcutsInhibit || kind_ == Kind::fullScreen)
-                QMetaObject::invokeMethod(
-                    this, [this] { reclaimKeyboard(); }, Qt::QueuedConnection);
+            // A client that maps window after window gets an answer a few times a second,
+            // not a fight as fast as both can go.
+            if ((kind_ == Kind::overlayWithShortcutsInhibit || kind_ == Kind::fullScreen) &&
+                !reclaimQueued_) {
+                reclaimQueued_ = true;
+                const qint64 since = sinceReclaim_.isValid() ? sinceReclaim_.elapsed() : kReclaimGapMs;
+                QTimer::singleShot(int(std::max<qint64>(0, kReclaimGapMs - since)), this, [this] {
+                    reclaimQueued_ = false;
+                    reclaimKeyboard();
+                });
+            }
         };
         keyboard_->key = [this](wl_surface*, QKeyEvent& event) {
             if (QWidget* target = keyTarget())
@@ -731,6 +741,7 @@ void WaylandLockCover::keyboardEntered(wl_surface* surface) {
 void WaylandLockCover::reclaimKeyboard() {
     if (!active_ || keyboardOnUs_ || surfaces_.empty())
         return;
+    sinceReclaim_.restart();
     Surface* s = surfaces_.front().get();
     if (QWidget* target = keyTarget())
         for (const auto& other : surfaces_)

@@ -2,6 +2,7 @@
 
 #include "platform/LockCover.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRegion>
@@ -129,6 +130,8 @@ private:
     bool flushQueued_ = false;
     bool rendering_ = false;
     bool failed_ = false;
+    bool reclaimQueued_ = false;
+    QElapsedTimer sinceReclaim_;
 };
 
 } // namespace brelwick
