@@ -54,6 +54,11 @@ void askQt(SessionKind kind, const SessionEnvironment& env) {
     const QByteArray platform = qtPlatform(kind, env);
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    // Our windows are all drawn in memory: without this Qt's Wayland platform loads the GPU
+    // driver (a software one: LLVM, some 50 MB) for nothing.
+    if (kind == SessionKind::Wayland &&
+        !qEnvironmentVariableIsSet("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION"))
+        qputenv("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION", "none");
 }
 
 } // namespace Session

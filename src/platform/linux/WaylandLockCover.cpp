@@ -47,21 +47,39 @@ constexpr qint64 kReclaimGapMs = 100;
 
 } // namespace
 
+// Mapped only while drawn into: between frames its pages are the compositor's to show and
+// count in no memory of ours; a frame that changes a few lines touches only those again.
 struct WaylandLockCover::Buffer {
     WaylandLockCover* owner = nullptr;
     wl_buffer* buffer = nullptr;
+    int fd = -1;
     uchar* data = nullptr;
     size_t bytes = 0;
     QSize pixels;
     bool busy = false;
+    // Never drawn into: all zero, which is black, and none of it in our memory yet.
+    bool blank = true;
     // What changed since this buffer was last drawn.
     QRegion stale;
 
     ~Buffer() {
         if (buffer)
             wl_buffer_destroy(buffer);
+        unmap();
+        if (fd >= 0)
+            close(fd);
+    }
+    uchar* map() {
+        if (!data) {
+            void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            data = mapped == MAP_FAILED ? nullptr : static_cast<uchar*>(mapped);
+        }
+        return data;
+    }
+    void unmap() {
         if (data)
             munmap(data, bytes);
+        data = nullptr;
     }
 };
 
@@ -133,8 +151,7 @@ struct WaylandLockCover::Listeners {
     static void xdgConfigure(void* data, xdg_surface* s, uint32_t serial) {
         auto* surface = static_cast<Surface*>(data);
         xdg_surface_ack_configure(s, serial);
-        surface->owner->configured(*surface, serial, surface->size.width(),
-                                   surface->size.height());
+        surface->owner->configured(*surface, serial, surface->size.width(), surface->size.height());
     }
     static constexpr xdg_surface_listener xdgSurface{&xdgConfigure};
     static void toplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height,
@@ -200,7 +217,9 @@ LockCover::Kind WaylandLockCover::kindOffered(const WaylandConnection& connectio
 WaylandLockCover::WaylandLockCover(Kind kind, QByteArray display, QObject* parent)
     : QObject(parent), kind_(kind), display_(std::move(display)) {}
 
-WaylandLockCover::~WaylandLockCover() { end(); }
+WaylandLockCover::~WaylandLockCover() {
+    end();
+}
 
 QString WaylandLockCover::detail() const {
     switch (kind_) {
@@ -237,15 +256,17 @@ bool WaylandLockCover::begin() {
     bool roles = false;
     switch (kind_) {
     case Kind::sessionLock:
-        lockManager_ = c.bind<ext_session_lock_manager_v1>(&ext_session_lock_manager_v1_interface, 1);
+        lockManager_ =
+            c.bind<ext_session_lock_manager_v1>(&ext_session_lock_manager_v1_interface, 1);
         roles = lockManager_;
         break;
     case Kind::overlayWithInhibitor:
-        inhibitManager_ = c.bind<zwlr_input_inhibit_manager_v1>(
-            &zwlr_input_inhibit_manager_v1_interface, 1);
+        inhibitManager_ =
+            c.bind<zwlr_input_inhibit_manager_v1>(&zwlr_input_inhibit_manager_v1_interface, 1);
         [[fallthrough]];
     case Kind::overlayWithShortcutsInhibit:
-        layerShell_ = c.bind<zwlr_layer_shell_v1>(&zwlr_layer_shell_v1_interface, kLayerShellVersion);
+        layerShell_ =
+            c.bind<zwlr_layer_shell_v1>(&zwlr_layer_shell_v1_interface, kLayerShellVersion);
         roles = layerShell_ && (kind_ != Kind::overlayWithInhibitor || inhibitManager_);
         break;
     case Kind::fullScreen:
@@ -377,14 +398,12 @@ void WaylandLockCover::addOutput(wl_output* output) {
         break;
     case Kind::overlayWithInhibitor:
     case Kind::overlayWithShortcutsInhibit:
-        s->layer = zwlr_layer_shell_v1_get_layer_surface(layerShell_, s->surface, output,
-                                                         ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
-                                                         kNamespace);
+        s->layer = zwlr_layer_shell_v1_get_layer_surface(
+            layerShell_, s->surface, output, ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, kNamespace);
         zwlr_layer_surface_v1_add_listener(s->layer, &Listeners::layer, s.get());
-        zwlr_layer_surface_v1_set_anchor(s->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP |
-                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
-                                                       ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+        zwlr_layer_surface_v1_set_anchor(
+            s->layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                          ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
         // Over any panel's reserved edge, not beside it.
         zwlr_layer_surface_v1_set_exclusive_zone(s->layer, -1);
         zwlr_layer_surface_v1_set_keyboard_interactivity(
@@ -455,7 +474,8 @@ void WaylandLockCover::followSeat(wl_seat* seat, uint32_t capabilities) {
             if ((kind_ == Kind::overlayWithShortcutsInhibit || kind_ == Kind::fullScreen) &&
                 !reclaimQueued_) {
                 reclaimQueued_ = true;
-                const qint64 since = sinceReclaim_.isValid() ? sinceReclaim_.elapsed() : kReclaimGapMs;
+                const qint64 since =
+                    sinceReclaim_.isValid() ? sinceReclaim_.elapsed() : kReclaimGapMs;
                 QTimer::singleShot(int(std::max<qint64>(0, kReclaimGapMs - since)), this, [this] {
                     reclaimQueued_ = false;
                     reclaimKeyboard();
@@ -499,9 +519,8 @@ WaylandLockCover::Surface* WaylandLockCover::surfaceFor(QScreen* screen) const {
     // Without names, the outputs in the order both sides learnt of them.
     const qsizetype index = QGuiApplication::screens().indexOf(screen);
     if (index >= 0 && size_t(index) < surfaces_.size() &&
-        std::none_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) {
-            return !s->name.isEmpty();
-        }))
+        std::none_of(surfaces_.begin(), surfaces_.end(),
+                     [](const auto& s) { return !s->name.isEmpty(); }))
         return surfaces_[size_t(index)].get();
     return nullptr;
 }
@@ -562,8 +581,8 @@ void WaylandLockCover::configured(Surface& s, uint32_t, int width, int height) {
     s.configured = true;
     placeWindow(s);
     s.damage = QRect(QPoint(), s.size);
-    // The first frame goes out in this same turn: the output is covered at once.
-    draw(s);
+    // A window hosted in this same turn draws the first frame; else it is black.
+    scheduleFlush();
 }
 
 bool WaylandLockCover::eventFilter(QObject* watched, QEvent* event) {
@@ -611,23 +630,19 @@ WaylandLockCover::Buffer* WaylandLockCover::freeBuffer(Surface& s, QSize pixels)
             const int fd = memfd_create("brelwick-lock", MFD_CLOEXEC);
             if (fd < 0)
                 return nullptr;
-            void* data = MAP_FAILED;
-            if (ftruncate(fd, off_t(bytes)) == 0)
-                data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (data == MAP_FAILED) {
+            if (ftruncate(fd, off_t(bytes)) != 0) {
                 close(fd);
                 return nullptr;
             }
             b = std::make_unique<Buffer>();
             b->owner = this;
-            b->data = static_cast<uchar*>(data);
+            b->fd = fd;
             b->bytes = bytes;
             b->pixels = pixels;
             wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, int32_t(bytes));
             b->buffer = wl_shm_pool_create_buffer(pool, 0, pixels.width(), pixels.height(), stride,
                                                   WL_SHM_FORMAT_XRGB8888);
             wl_shm_pool_destroy(pool);
-            close(fd);
             wl_buffer_add_listener(b->buffer, &Listeners::buffer, b.get());
             // A new buffer has nothing in it yet.
             b->stale = QRect(QPoint(), pixels);
@@ -643,33 +658,41 @@ void WaylandLockCover::draw(Surface& s) {
     if (!s.configured || !active_)
         return;
     QWidget* window = s.window;
-    s.scale = window && window->screen() ? std::max(1, int(std::ceil(window->devicePixelRatioF())))
-                                         : 1;
+    s.scale =
+        window && window->screen() ? std::max(1, int(std::ceil(window->devicePixelRatioF()))) : 1;
     const QSize pixels = s.size * s.scale;
     Buffer* b = freeBuffer(s, pixels);
     if (!b)
         return; // drawn when the compositor gives a buffer back
+    uchar* data = b->map();
+    if (!data)
+        return; // tried again at the next change
     const QRegion damage = s.damage & QRect(QPoint(), s.size);
     s.damage = {};
     QRegion paint = damage;
     for (const QRect& r : b->stale)
         paint += QRect(r.topLeft() / s.scale, r.size() / s.scale);
     b->stale = {};
-    QImage image(b->data, pixels.width(), pixels.height(), pixels.width() * 4, QImage::Format_RGB32);
-    image.setDevicePixelRatio(s.scale);
-    if (window) {
-        rendering_ = true;
-        for (const QRect& r : paint)
-            window->render(&image, r.topLeft(), QRegion(r),
-                           QWidget::DrawWindowBackground | QWidget::DrawChildren);
-        rendering_ = false;
-    } else {
-        // Nothing hosted here (yet): black, as a lock's empty screen.
-        for (const QRect& r : paint)
-            for (int y = r.top() * s.scale; y < (r.bottom() + 1) * s.scale; ++y)
-                std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + r.left() * s.scale,
-                            r.width() * s.scale, 0xff000000u);
+    {
+        QImage image(data, pixels.width(), pixels.height(), pixels.width() * 4,
+                     QImage::Format_RGB32);
+        image.setDevicePixelRatio(s.scale);
+        if (window) {
+            b->blank = false;
+            rendering_ = true;
+            for (const QRect& r : paint)
+                window->render(&image, r.topLeft(), QRegion(r),
+                               QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            rendering_ = false;
+        } else if (!b->blank) {
+            // Nothing hosted here (yet): black, as a lock's empty screen.
+            for (const QRect& r : paint)
+                for (int y = r.top() * s.scale; y < (r.bottom() + 1) * s.scale; ++y)
+                    std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + r.left() * s.scale,
+                                r.width() * s.scale, 0xff000000u);
+        }
     }
+    b->unmap();
     for (auto& other : s.buffers)
         if (other && other.get() != b)
             for (const QRect& r : paint)
@@ -699,8 +722,8 @@ void WaylandLockCover::shown(Surface& s) {
 }
 
 int WaylandLockCover::outputsShown() const {
-    return int(std::count_if(surfaces_.begin(), surfaces_.end(),
-                             [](const auto& s) { return s->shown; }));
+    return int(
+        std::count_if(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return s->shown; }));
 }
 
 void WaylandLockCover::sessionLocked() {
@@ -796,7 +819,8 @@ void WaylandLockCover::pointerEntered(uint32_t serial, wl_surface* surface, doub
                                             ok && size > 0 ? size : 24, shm_);
         cursorSurface_ = wl_compositor_create_surface(compositor_);
     }
-    wl_cursor* cursor = cursorTheme_ ? wl_cursor_theme_get_cursor(cursorTheme_, "left_ptr") : nullptr;
+    wl_cursor* cursor =
+        cursorTheme_ ? wl_cursor_theme_get_cursor(cursorTheme_, "left_ptr") : nullptr;
     if (!cursor && cursorTheme_)
         cursor = wl_cursor_theme_get_cursor(cursorTheme_, "default");
     if (!cursor || cursor->image_count == 0) {
@@ -819,18 +843,25 @@ void WaylandLockCover::pointerMoved(double x, double y) {
     QWidget* target = pressedOn_ ? pressedOn_.data() : window->childAt(pointerAt_.toPoint());
     if (!target)
         target = window;
-    QMouseEvent move(QEvent::MouseMove, target->mapFrom(window, pointerAt_), pointerAt_,
-                     pointerAt_, Qt::NoButton, buttons_, QGuiApplication::keyboardModifiers());
+    QMouseEvent move(QEvent::MouseMove, target->mapFrom(window, pointerAt_), pointerAt_, pointerAt_,
+                     Qt::NoButton, buttons_, QGuiApplication::keyboardModifiers());
     QCoreApplication::sendEvent(target, &move);
 }
 
 void WaylandLockCover::pointerButton(uint32_t code, bool pressed) {
     Qt::MouseButton button = Qt::NoButton;
     switch (code) {
-    case BTN_LEFT: button = Qt::LeftButton; break;
-    case BTN_RIGHT: button = Qt::RightButton; break;
-    case BTN_MIDDLE: button = Qt::MiddleButton; break;
-    default: return;
+    case BTN_LEFT:
+        button = Qt::LeftButton;
+        break;
+    case BTN_RIGHT:
+        button = Qt::RightButton;
+        break;
+    case BTN_MIDDLE:
+        button = Qt::MiddleButton;
+        break;
+    default:
+        return;
     }
     buttons_.setFlag(button, pressed);
     if (!pointerOver_ || !pointerOver_->window)
@@ -854,9 +885,9 @@ void WaylandLockCover::pointerButton(uint32_t code, bool pressed) {
 }
 
 void WaylandLockCover::updateReady() {
-    bool ready = active_ && !surfaces_.empty() &&
-                 std::all_of(surfaces_.begin(), surfaces_.end(),
-                             [](const auto& s) { return s->shown; });
+    bool ready =
+        active_ && !surfaces_.empty() &&
+        std::all_of(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return s->shown; });
     switch (kind_) {
     case Kind::sessionLock:
         ready = ready && locked_;
