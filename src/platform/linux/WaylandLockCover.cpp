@@ -693,9 +693,10 @@ void WaylandLockCover::draw(Surface& s) {
         }
     }
     b->unmap();
+    // The other buffer lacks only what changed now; what this one caught up on, it has.
     for (auto& other : s.buffers)
         if (other && other.get() != b)
-            for (const QRect& r : paint)
+            for (const QRect& r : damage)
                 other->stale += QRect(r.topLeft() * s.scale, r.size() * s.scale);
     wl_surface_set_buffer_scale(s.surface, s.scale);
     wl_surface_attach(s.surface, b->buffer, 0, 0);
