@@ -528,6 +528,16 @@ void WaylandLockCover::placeWindow(Surface& s) {
 }
 
 void WaylandLockCover::configured(Surface& s, uint32_t, int width, int height) {
+    if (s.name.isEmpty()) {
+        // An output added while locked is named only after its surface was made, and before
+        // this first configure: a window hosted for its screen can find it now.
+        for (const WaylandConnection::Output& o : connection_->outputs())
+            if (o.output == s.output)
+                s.name = o.connector;
+        for (const Hosted& h : hosted_)
+            if (!s.window && h.window && surfaceFor(h.screen) == &s)
+                s.window = h.window;
+    }
     if (width <= 0 || height <= 0) {
         // Ours to choose: the output's size, as Qt knows it.
         for (QScreen* screen : QGuiApplication::screens())
