@@ -259,7 +259,6 @@ bool WaylandLockCover::begin() {
         dropAll();
         return false;
     }
-    connect(&c, &WaylandConnection::lost, this, &WaylandLockCover::connectionLost);
     // Input is kept from everyone else first, before anything shows.
     if (kind_ == Kind::sessionLock) {
         lock_ = ext_session_lock_manager_v1_lock(lockManager_);
@@ -283,6 +282,9 @@ bool WaylandLockCover::begin() {
         dropAll();
         return false;
     }
+    // Only now: a connection ended during that answer is a refusal, not a cover taken away
+    // (reported as lost, it began again at once, inside this very call).
+    connect(&c, &WaylandConnection::lost, this, &WaylandLockCover::connectionLost);
     return true;
 }
 
