@@ -312,10 +312,10 @@ class SessionLock(LockCase):
                          "사용: 잠금 덮개 (컴포지터의 세션 잠금: ext-session-lock-v1)")
         self.wait_locked(lockd, [[800, 600]] * 2, "a lock surface on each output")
         self.wait_covered(lock, 2)
-        status = lockd.status()
-        self.assertTrue(status["focus"], status)
-        # The view on the first output is drawn, not a plain fill.
-        self.assertNotEqual(status["outputs"][0]["mean_rgb"], [0, 0, 0], status)
+        self.assertTrue(lockd.status()["focus"])
+        # The lock's windows painted there, not the black that stands in until they are.
+        lockd.wait_for(lambda s: [0, 0, 0] not in [o["mean_rgb"] for o in s["outputs"]],
+                       what="the lock drawn on each output")
 
         lockd.add_output("LOCKD-3", (1024, 768))
         self.wait_locked(lockd, [[800, 600]] * 2 + [[1024, 768]], "the new output covered")
