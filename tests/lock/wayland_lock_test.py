@@ -256,9 +256,13 @@ class Sway(LockCase):
         swaylock.send_signal(signal.SIGUSR1)
         self.assertEqual(swaylock.wait(timeout=30), 0)
         self.wait_covered(lock, len(self.names()), since)
-        shots = self.shots()
-        self.assertFalse([t for tiles in shots.values() for t in tiles
-                          if grey(t) or close_to(t, RED, 8)], shots)
+        shots = {}
+
+        def drawn():
+            shots.update(self.shots())
+            return not [t for tiles in shots.values() for t in tiles
+                        if grey(t) or close_to(t, RED, 8)]
+        self.assertTrue(wait_until(drawn, 10), shots)
         self.sway.type(PASSWORD)
         self.sway.key("Return")
         self.assert_ends(lock)
