@@ -12,7 +12,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import unittest
 
 from harness import log_lines, wait_until, write_password_record
@@ -123,8 +122,9 @@ class LockCase(unittest.TestCase):
 
     def wait_log(self, start, since=0, seconds=30):
         """The first line from since on (in this case's lines) that begins with start."""
-        found = lambda: [line for line in self.log()[since:] if line.startswith(start)]  # noqa
-        self.assertTrue(wait_until(lambda: found(), seconds),
+        def found():
+            return [line for line in self.log()[since:] if line.startswith(start)]
+        self.assertTrue(wait_until(found, seconds),
                         f"{start!r} not in the log:\n" + "\n".join(self.log()))
         return found()[0]
 
