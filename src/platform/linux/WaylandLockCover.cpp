@@ -282,7 +282,6 @@ bool WaylandLockCover::begin() {
         dropAll();
         return false;
     }
-    connect(&c, &WaylandConnection::lost, this, &WaylandLockCover::connectionLost);
     // Input is kept from everyone else first, before anything shows.
     if (kind_ == Kind::sessionLock) {
         lock_ = ext_session_lock_manager_v1_lock(lockManager_);
@@ -306,6 +305,9 @@ bool WaylandLockCover::begin() {
         dropAll();
         return false;
     }
+    // Only now: a connection ended during that answer is a refusal, not a cover taken away
+    // (reported as lost, it began again at once, inside this very call).
+    connect(&c, &WaylandConnection::lost, this, &WaylandLockCover::connectionLost);
     return true;
 }
 
@@ -566,6 +568,16 @@ void WaylandLockCover::placeWindow(Surface& s) {
 }
 
 void WaylandLockCover::configured(Surface& s, uint32_t, int width, int height) {
+    if (s.name.isEmpty()) {
+        // An output added while locked is named only after its surface was made, and before
+        // this first configure: a window hosted for its screen can find it now.
+        for (const WaylandConnection::Output& o : connection_->outputs())
+            if (o.output == s.output)
+                s.name = o.connector;
+        for (const Hosted& h : hosted_)
+            if (!s.window && h.window && surfaceFor(h.screen) == &s)
+                s.window = h.window;
+    }
     if (width <= 0 || height <= 0) {
         // Ours to choose: the output's size, as Qt knows it.
         for (QScreen* screen : QGuiApplication::screens())
