@@ -126,17 +126,21 @@ void LockController::coverScreens() {
         view_->field()->clear();
     // The pictures are decoded from the start, off the main thread, while the screens are
     // covered: each distinct picture once, for every screen showing it, from values read
-    // here, for the windows cover() makes (one per screen, in this order). The main screen's
-    // picture comes first and is painted here; the others go up to the window server from
-    // the decoding thread meanwhile.
+    // here, for the windows cover() makes (one per screen, in this order). A picture shown
+    // at one size goes up to the window server band by band as it is decoded, and the
+    // server shows it on every screen, the main one too, before the view here paints it
+    // again under its widgets. Otherwise the main screen's picture comes first and is
+    // painted here; the others go up from the decoding thread meanwhile.
     const QList<QScreen*> screens = QGuiApplication::screens();
     QList<LockLook::WallpaperSource> sources;
     for (QScreen* screen : screens)
         sources << s_.look.wallpaperSource(screen);
     const qsizetype painted =
         std::max<qsizetype>(0, screens.indexOf(QGuiApplication::primaryScreen()));
-    pictures_.make(++coverSerial_, std::move(sources), painted,
-                   [&fill = s_.fill](const QImage& picture) { return fill.upload(picture); });
+    pictures_.make(
+        ++coverSerial_, std::move(sources), painted,
+        [&fill = s_.fill](const QImage& picture) { return fill.upload(picture); },
+        [&fill = s_.fill](QSize size) { return fill.uploadInBands(size); });
     LockWindow* mainWindow = screens_.cover();
     // Every screen is dark until its picture is made.
     const QList<LockWindow*> windows = screens_.windows();
@@ -190,9 +194,19 @@ void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& scre
         LockWindow* window = windows[screens[k]];
         if (!window->lockScreen())
             continue; // its monitor is gone: the windows are about to be made again
-        if (view_ && window->content() == view_)
+        if (view_ && window->content() == view_) {
+            // The server shows it at once around the widgets, which stay as they are until
+            // the view paints them over the picture.
+            if (const WindowFill::Uploaded* up = uploaded.value(k).get()) {
+                const qreal ratio = window->devicePixelRatio();
+                QRegion widgets;
+                for (const QRect& r : view_->childrenRegion())
+                    widgets += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio)
+                                   .toAlignedRect();
+                s_.fill.fillAround(window->winId(), *up, widgets);
+            }
             view_->setImage(pictures[k]);
-        else
+        } else
             window->showPicture(pictures[k], s_.fill, uploaded.value(k).get());
     }
 }
