@@ -39,7 +39,8 @@ QImage freshImage(QSize size) {
     if (bytes < kHuge)
         return QImage(size, QImage::Format_RGB32);
     const std::size_t length = bytes + kHuge;
-    void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* base =
+        ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED)
         return QImage(size, QImage::Format_RGB32);
     auto* first = reinterpret_cast<uchar*>((reinterpret_cast<std::uintptr_t>(base) + kHuge - 1) &

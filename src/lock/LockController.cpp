@@ -142,11 +142,16 @@ void LockController::coverScreens() {
         [&fill = s_.fill](const QImage& picture) { return fill.upload(picture); },
         [&fill = s_.fill](QSize size) { return fill.uploadInBands(size); });
     LockWindow* mainWindow = screens_.cover();
-    // Every screen is dark until its picture is made.
+    // Every screen is dark until its picture is made. The main screen's view is first
+    // painted over its picture too (or once the raise budget is spent, should the picture
+    // take longer): Qt's first paint of a whole screen then no longer competes with the
+    // decode.
     const QList<LockWindow*> windows = screens_.windows();
     for (LockWindow* window : windows)
         if (window != mainWindow)
             window->showPicture(darkTile(), s_.fill);
+    if (mainWindow && mainWindow->holdPaint(darkTile(), s_.fill))
+        QTimer::singleShot(kRaiseBudgetMs, mainWindow, &LockWindow::paintAgain);
 
     // Every wait from here on shares one budget, started once the input is held.
     raiseBudget_ = QDeadlineTimer(kRaiseBudgetMs);
@@ -195,17 +200,19 @@ void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& scre
         if (!window->lockScreen())
             continue; // its monitor is gone: the windows are about to be made again
         if (view_ && window->content() == view_) {
-            // The server shows it at once around the widgets, which stay as they are until
-            // the view paints them over the picture.
+            // The server shows it at once, around the widgets when they show already (they
+            // stay until the view paints them over the picture).
             if (const WindowFill::Uploaded* up = uploaded.value(k).get()) {
                 const qreal ratio = window->devicePixelRatio();
                 QRegion widgets;
-                for (const QRect& r : view_->childrenRegion())
-                    widgets += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio)
-                                   .toAlignedRect();
+                if (window->updatesEnabled())
+                    for (const QRect& r : view_->childrenRegion())
+                        widgets += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio)
+                                       .toAlignedRect();
                 s_.fill.fillAround(window->winId(), *up, widgets);
             }
             view_->setImage(pictures[k]);
+            window->paintAgain();
         } else
             window->showPicture(pictures[k], s_.fill, uploaded.value(k).get());
     }

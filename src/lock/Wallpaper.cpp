@@ -179,8 +179,9 @@ QList<QImage> LockLook::wallpapers(const QList<WallpaperSource>& screens, Bands*
         QRect bandCrop;
         if (bands && distinct.size() == 1) {
             bandsFor = [&bandCrop, bands, s = screens[distinct.first()]](QSize size) -> JpegBand {
-                const QRect r = pixelCrop(cropRect(QSizeF(size), s.points.width() / s.points.height()),
-                                          QRect(QPoint(0, 0), size));
+                const QRect r =
+                    pixelCrop(cropRect(QSizeF(size), s.points.width() / s.points.height()),
+                              QRect(QPoint(0, 0), size));
                 if (r.size() != pixelSize(s.points, s.k) || !bands->begin(r.size()))
                     return {};
                 bandCrop = r;

@@ -80,7 +80,8 @@ void WallpaperMaker::start(const Batch& batch) {
         auto work = [this, id = batch.id, group, sources = std::move(sources),
                      painted = batch.painted, upload = batch.upload, inBands = batch.inBands] {
             ServerBands bands(inBands);
-            const QList<QImage> pictures = LockLook::wallpapers(sources, inBands ? &bands : nullptr);
+            const QList<QImage> pictures =
+                LockLook::wallpapers(sources, inBands ? &bands : nullptr);
             const Uploaded whole = bands.finish();
             // Each report goes as soon as it is ready; the last one says so.
             qsizetype left = group.size();

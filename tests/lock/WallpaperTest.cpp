@@ -264,39 +264,60 @@ TEST_P(WallpaperBands, RowsHandedOnAreTheWallpaperAsDecodedWhole) {
 }
 
 const QList<LockLook::WallpaperSource> kTwoScreens{{QSizeF(320, 180), 1, {}},
-                                                  {QSizeF(320, 180), 1, {}}};
+                                                   {QSizeF(320, 180), 1, {}}};
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, WallpaperBands,
     ::testing::Values(
         // Half the size in both directions: libjpeg scales it while decoding.
         BandCase{"HalfSizeOnTwoScreens",
-                 [] { return encoded(texturedPicture({640, 360}), "JPEG"); }, kTwoScreens, true},
+                 [] {
+                     return encoded(texturedPicture({640, 360}), "JPEG");
+                 },
+                 kTwoScreens, true},
         BandCase{"TallerCroppedTopAndBottom",
-                 [] { return encoded(texturedPicture({640, 400}), "JPEG"); }, kTwoScreens, true},
+                 [] {
+                     return encoded(texturedPicture({640, 400}), "JPEG");
+                 },
+                 kTwoScreens, true},
         BandCase{"WiderCroppedLeftAndRight",
-                 [] { return encoded(texturedPicture({800, 360}), "JPEG"); }, kTwoScreens, true},
+                 [] {
+                     return encoded(texturedPicture({800, 360}), "JPEG");
+                 },
+                 kTwoScreens, true},
         BandCase{"ScreenSized",
-                 [] { return encoded(texturedPicture({320, 180}), "JPEG"); },
-                 {{QSizeF(160, 90), 2, {}}}, true},
+                 [] {
+                     return encoded(texturedPicture({320, 180}), "JPEG");
+                 },
+                 {{QSizeF(160, 90), 2, {}}},
+                 true},
         // Scaled by 3/8 then resampled to the screen.
         BandCase{"ResampledAfterDecoding",
-                 [] { return encoded(texturedPicture({1000, 560}), "JPEG"); }, kTwoScreens,
-                 false},
+                 [] {
+                     return encoded(texturedPicture({1000, 560}), "JPEG");
+                 },
+                 kTwoScreens, false},
         BandCase{"TwoScreenSizes",
-                 [] { return encoded(texturedPicture({640, 360}), "JPEG"); },
-                 {{QSizeF(320, 180), 1, {}}, {QSizeF(160, 90), 1, {}}}, false},
+                 [] {
+                     return encoded(texturedPicture({640, 360}), "JPEG");
+                 },
+                 {{QSizeF(320, 180), 1, {}}, {QSizeF(160, 90), 1, {}}},
+                 false},
         BandCase{"Turned",
-                 [] { return withOrientation(encoded(texturedPicture({360, 640}), "JPEG"), 6); },
+                 [] {
+                     return withOrientation(encoded(texturedPicture({360, 640}), "JPEG"), 6);
+                 },
                  kTwoScreens, false},
         BandCase{"Grey",
                  [] {
-                     return encoded(texturedPicture({640, 360}, QImage::Format_Grayscale8),
-                                    "JPEG");
+                     return encoded(texturedPicture({640, 360}, QImage::Format_Grayscale8), "JPEG");
                  },
                  kTwoScreens, false},
-        BandCase{"Png", [] { return encoded(texturedPicture({640, 360}), "PNG"); }, kTwoScreens,
-                 false}),
+        BandCase{"Png",
+                 [] {
+                     return encoded(texturedPicture({640, 360}), "PNG");
+                 },
+                 kTwoScreens, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Wallpaper, ExifOrientationTurnsThePictureUpright) {

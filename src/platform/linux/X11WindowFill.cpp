@@ -59,8 +59,8 @@ void putRows(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, quint8
     for (int y = 0; y < picture.height(); y += band) {
         const int rows = qMin(band, picture.height() - y);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, quint16(picture.width()),
-                      quint16(rows), 0, qint16(top + y), 0, depth,
-                      quint32(row * std::size_t(rows)), picture.constScanLine(y));
+                      quint16(rows), 0, qint16(top + y), 0, depth, quint32(row * std::size_t(rows)),
+                      picture.constScanLine(y));
     }
 }
 
@@ -124,8 +124,7 @@ private:
 class X11Bands final : public WindowFill::Bands {
 public:
     X11Bands(xcb_connection_t* c, xcb_drawable_t root, quint8 depth, QSize size)
-        : c_(c), pixmap_(xcb_generate_id(c)), gc_(xcb_generate_id(c)), depth_(depth),
-          size_(size) {
+        : c_(c), pixmap_(xcb_generate_id(c)), gc_(xcb_generate_id(c)), depth_(depth), size_(size) {
         xcb_create_pixmap(c, depth, pixmap_, root, quint16(size.width()), quint16(size.height()));
         xcb_create_gc(c, gc_, pixmap_, 0, nullptr);
     }
