@@ -193,6 +193,7 @@ void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& scre
     if (serial != coverSerial_ || !isLocked_)
         return;
     const QList<LockWindow*>& windows = screens_.windows();
+    LockWindow* viewWindow = nullptr;
     for (qsizetype k = 0; k < screens.size() && k < pictures.size(); ++k) {
         if (screens[k] >= windows.size())
             continue;
@@ -212,10 +213,13 @@ void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& scre
                 s_.fill.fillAround(window->winId(), *up, widgets);
             }
             view_->setImage(pictures[k]);
-            window->paintAgain();
+            viewWindow = window;
         } else
             window->showPicture(pictures[k], s_.fill, uploaded.value(k).get());
     }
+    // Only once every screen has its picture: the view's paint takes a while.
+    if (viewWindow)
+        viewWindow->paintAgain();
 }
 
 LockView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper,
