@@ -126,23 +126,32 @@ void LockController::coverScreens() {
         view_->field()->clear();
     // The pictures are decoded from the start, off the main thread, while the screens are
     // covered: each distinct picture once, for every screen showing it, from values read
-    // here, for the windows cover() makes (one per screen, in this order). The main screen's
-    // picture comes first and is painted here; the others go up to the window server from
-    // the decoding thread meanwhile.
+    // here, for the windows cover() makes (one per screen, in this order). A picture shown
+    // at one size goes up to the window server band by band as it is decoded, and the
+    // server shows it on every screen, the main one too, before the view here paints it
+    // again under its widgets. Otherwise the main screen's picture comes first and is
+    // painted here; the others go up from the decoding thread meanwhile.
     const QList<QScreen*> screens = QGuiApplication::screens();
     QList<LockLook::WallpaperSource> sources;
     for (QScreen* screen : screens)
         sources << s_.look.wallpaperSource(screen);
     const qsizetype painted =
         std::max<qsizetype>(0, screens.indexOf(QGuiApplication::primaryScreen()));
-    pictures_.make(++coverSerial_, std::move(sources), painted,
-                   [&fill = s_.fill](const QImage& picture) { return fill.upload(picture); });
+    pictures_.make(
+        ++coverSerial_, std::move(sources), painted,
+        [&fill = s_.fill](const QImage& picture) { return fill.upload(picture); },
+        [&fill = s_.fill](QSize size) { return fill.uploadInBands(size); });
     LockWindow* mainWindow = screens_.cover();
-    // Every screen is dark until its picture is made.
+    // Every screen is dark until its picture is made. The main screen's view is first
+    // painted over its picture too (or once the raise budget is spent, should the picture
+    // take longer): Qt's first paint of a whole screen then no longer competes with the
+    // decode.
     const QList<LockWindow*> windows = screens_.windows();
     for (LockWindow* window : windows)
         if (window != mainWindow)
             window->showPicture(darkTile(), s_.fill);
+    if (mainWindow && mainWindow->holdPaint(darkTile(), s_.fill))
+        QTimer::singleShot(kRaiseBudgetMs, mainWindow, &LockWindow::paintAgain);
 
     // Every wait from here on shares one budget, started once the input is held.
     raiseBudget_ = QDeadlineTimer(kRaiseBudgetMs);
@@ -184,17 +193,33 @@ void LockController::showWallpapers(quint64 serial, const QList<qsizetype>& scre
     if (serial != coverSerial_ || !isLocked_)
         return;
     const QList<LockWindow*>& windows = screens_.windows();
+    LockWindow* viewWindow = nullptr;
     for (qsizetype k = 0; k < screens.size() && k < pictures.size(); ++k) {
         if (screens[k] >= windows.size())
             continue;
         LockWindow* window = windows[screens[k]];
         if (!window->lockScreen())
             continue; // its monitor is gone: the windows are about to be made again
-        if (view_ && window->content() == view_)
+        if (view_ && window->content() == view_) {
+            // The server shows it at once, around the widgets when they show already (they
+            // stay until the view paints them over the picture).
+            if (const WindowFill::Uploaded* up = uploaded.value(k).get()) {
+                const qreal ratio = window->devicePixelRatio();
+                QRegion widgets;
+                if (window->updatesEnabled())
+                    for (const QRect& r : view_->childrenRegion())
+                        widgets += QRectF(QPointF(r.topLeft()) * ratio, QSizeF(r.size()) * ratio)
+                                       .toAlignedRect();
+                s_.fill.fillAround(window->winId(), *up, widgets);
+            }
             view_->setImage(pictures[k]);
-        else
+            viewWindow = window;
+        } else
             window->showPicture(pictures[k], s_.fill, uploaded.value(k).get());
     }
+    // Only once every screen has its picture: the view's paint takes a while.
+    if (viewWindow)
+        viewWindow->paintAgain();
 }
 
 LockView* LockController::buildLockView(QScreen* screen, const QImage& wallpaper,

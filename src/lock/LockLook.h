@@ -70,9 +70,21 @@ public:
 
     /// The wallpaper of a screen of points at scale k showing picture (none: the gradient).
     static QImage wallpaper(QSizeF points, qreal k, const std::optional<QString>& picture);
+    /// Takes a picture for screens while it is decoded, a band of finished rows at a time.
+    class Bands {
+    public:
+        virtual ~Bands() = default;
+        /// A picture of size begins; false declines it.
+        virtual bool begin(QSize size) = 0;
+        /// Its finished rows from y on, top to bottom.
+        virtual void rows(int y, const QImage& rows) = 0;
+        /// Every row went out: the picture of the screens at these indices.
+        virtual void done(const QList<qsizetype>& screens) = 0;
+    };
     /// The wallpaper of every screen, in order; each distinct picture is decoded once, at
-    /// the size the most demanding screen showing it needs.
-    static QList<QImage> wallpapers(const QList<WallpaperSource>& screens);
+    /// the size the most demanding screen showing it needs. A picture that every screen
+    /// showing it shows at one size goes to bands, when given, while it is decoded.
+    static QList<QImage> wallpapers(const QList<WallpaperSource>& screens, Bands* bands = nullptr);
     /// picture turned upright and decoded just large enough that its screen-shaped crop
     /// covers the screen's pixels (never above its own size), with that crop; nothing
     /// when it cannot be read.

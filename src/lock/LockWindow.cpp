@@ -65,6 +65,16 @@ void LockWindow::showPicture(const QImage& picture, WindowFill& fill,
         setContent(new WallpaperView(picture));
 }
 
+bool LockWindow::holdPaint(const QImage& colour, WindowFill& fill) {
+    if (!isVisible())
+        return false;
+    setUpdatesEnabled(false);
+    if (fill.fill(winId(), colour))
+        return true;
+    setUpdatesEnabled(true);
+    return false;
+}
+
 QRect LockWindow::nativeGeometry() const {
     if (!screen_)
         return {};

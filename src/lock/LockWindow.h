@@ -36,6 +36,15 @@ public:
     void showPicture(const QImage& picture, WindowFill& fill,
                      const WindowFill::Uploaded* uploaded = nullptr);
 
+    /// Leaves the window to the server, filled with colour (a 1 x 1 picture), until
+    /// paintAgain(), whatever view it holds meanwhile. False when the server cannot fill it:
+    /// then the window paints itself as before.
+    bool holdPaint(const QImage& colour, WindowFill& fill);
+    void paintAgain() {
+        setUpdatesEnabled(true);
+        repaint();
+    }
+
     /// Where the window belongs, in the window server's pixels.
     QRect nativeGeometry() const;
 

@@ -1,5 +1,6 @@
 #include "lock/LockLook.h"
 
+#include "lock/JpegBands.h"
 #include "lock/WallpaperPixels.h"
 
 #include <QImageReader>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace brelwick {
@@ -17,17 +19,36 @@ QSize pixelSize(QSizeF points, qreal k) {
     return QSize(qMax(1, qRound(points.width() * k)), qMax(1, qRound(points.height() * k)));
 }
 
-// The crop lies in place inside the decoded picture: colour it there and hand out a
-// view of those rows, which keeps the picture's buffer alive.
-QImage adjustInPlace(QImage picture, const QRect& r) {
+// The crop of a decoded picture in whole pixels.
+QRect pixelCrop(const QRectF& c, const QRect& bounds) {
+    return QRect(qRound(c.x()), qRound(c.y()), qMax(1, qRound(c.width())),
+                 qMax(1, qRound(c.height())))
+        .intersected(bounds);
+}
+
+// Colours rows [from, to) of the crop r of picture in place.
+void adjustRows(QImage& picture, const QRect& r, int from, int to) {
+    const qsizetype stride = picture.bytesPerLine();
+    uchar* first = picture.bits() + qsizetype(r.x()) * 4;
+    for (int y = std::max(from, r.y()); y < std::min(to, r.y() + r.height()); ++y)
+        pixels::adjustRow(reinterpret_cast<QRgb*>(first + y * stride), r.width());
+}
+
+// A view of the crop r of picture, which keeps the picture's buffer alive.
+QImage cropView(QImage picture, const QRect& r) {
     const qsizetype stride = picture.bytesPerLine();
     uchar* first = picture.bits() + r.y() * stride + qsizetype(r.x()) * 4;
-    for (int y = 0; y < r.height(); ++y)
-        pixels::adjustRow(reinterpret_cast<QRgb*>(first + y * stride), r.width());
     auto* keep = new QImage(std::move(picture));
     return QImage(
         first, r.width(), r.height(), stride, QImage::Format_RGB32,
         [](void* p) { delete static_cast<QImage*>(p); }, keep);
+}
+
+// The crop lies in place inside the decoded picture: colour it there and hand out a
+// view of those rows.
+QImage adjustInPlace(QImage picture, const QRect& r) {
+    adjustRows(picture, r, r.y(), r.y() + r.height());
+    return cropView(std::move(picture), r);
 }
 
 // Bilinear resampling of r into a new image of size out, coloured on the way.
@@ -71,8 +92,12 @@ QImage adjustScaled(const QImage& picture, const QRect& r, QSize out) {
     return result;
 }
 
-// picture turned upright, decoded as small as the screens of pixel sizes allow.
-std::optional<QImage> decode(const QString& picture, const QList<QSize>& pixels) {
+// picture turned upright, decoded as small as the screens of pixel sizes allow. bands,
+// when given, is asked with the size the picture decodes at for what to do with each band
+// of its rows as they come; banded tells whether the result's rows went through it.
+using BandsFor = std::function<JpegBand(QSize decoded)>;
+std::optional<QImage> decode(const QString& picture, const QList<QSize>& pixels,
+                             const BandsFor& bands = {}, bool* banded = nullptr) {
     QImageReader reader(picture);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
@@ -85,6 +110,15 @@ std::optional<QImage> decode(const QString& picture, const QList<QSize>& pixels)
         const QSize scaled = LockLook::decodeSize(upright, pixels);
         if (scaled != upright)
             reader.setScaledSize(turned ? scaled.transposed() : scaled);
+        // Banded only where Qt's reader would neither turn nor resample the picture.
+        if (bands && reader.format() == "jpeg" &&
+            reader.transformation() == QImageIOHandler::TransformationNone) {
+            if (std::optional<QImage> image =
+                    decodeJpegInBands(picture, scaled, [&] { return bands(scaled); })) {
+                *banded = true;
+                return image;
+            }
+        }
     }
     QImage image;
     if (!reader.read(&image) || image.isNull())
@@ -106,7 +140,7 @@ QImage LockLook::wallpaper(QSizeF points, qreal k, const std::optional<QString>&
     return dimmed(thumbnail(*picture, points, k), points, k);
 }
 
-QList<QImage> LockLook::wallpapers(const QList<WallpaperSource>& screens) {
+QList<QImage> LockLook::wallpapers(const QList<WallpaperSource>& screens, Bands* bands) {
     QList<QImage> result(screens.size());
     QList<bool> done(screens.size(), false);
     for (qsizetype i = 0; i < screens.size(); ++i) {
@@ -127,7 +161,6 @@ QList<QImage> LockLook::wallpapers(const QList<WallpaperSource>& screens) {
                 pixels.append(pixelSize(s.points, s.k));
             }
         }
-        std::optional<QImage> decoded = decode(*picture, pixels);
         // Screens of one size show the same pixels: one image, shared (mirrored or
         // matching monitors would otherwise hold a full-screen copy each).
         QList<qsizetype> distinct;
@@ -138,6 +171,39 @@ QList<QImage> LockLook::wallpapers(const QList<WallpaperSource>& screens) {
             });
             if (same == distinct.cend())
                 distinct.append(j);
+        }
+        // A picture shown at one size only, whose crop needs no resampling, is coloured
+        // band by band in the decoded buffer and handed on as it comes; a second size
+        // would be resampled from rows already coloured.
+        BandsFor bandsFor;
+        QRect bandCrop;
+        if (bands && distinct.size() == 1) {
+            bandsFor = [&bandCrop, bands, s = screens[distinct.first()]](QSize size) -> JpegBand {
+                const QRect r =
+                    pixelCrop(cropRect(QSizeF(size), s.points.width() / s.points.height()),
+                              QRect(QPoint(0, 0), size));
+                if (r.size() != pixelSize(s.points, s.k) || !bands->begin(r.size()))
+                    return {};
+                bandCrop = r;
+                return [bands, r](QImage& image, int first, int count) {
+                    adjustRows(image, r, first, first + count);
+                    const int from = std::max(first, r.y());
+                    const int to = std::min(first + count, r.y() + r.height());
+                    if (from < to)
+                        bands->rows(from - r.y(),
+                                    QImage(image.constScanLine(from) + qsizetype(r.x()) * 4,
+                                           r.width(), to - from, image.bytesPerLine(),
+                                           QImage::Format_RGB32));
+                };
+            };
+        }
+        bool banded = false;
+        std::optional<QImage> decoded = decode(*picture, pixels, bandsFor, &banded);
+        if (banded) {
+            QImage& only = result[distinct.first()];
+            only = cropView(std::move(*decoded), bandCrop);
+            only.setDevicePixelRatio(screens[distinct.first()].k);
+            done[distinct.first()] = true;
         }
         for (const qsizetype j : std::as_const(showing)) {
             const WallpaperSource& s = screens[j];
@@ -162,6 +228,10 @@ QList<QImage> LockLook::wallpapers(const QList<WallpaperSource>& screens) {
         if (!done[i]) { // an empty screen
             result[i] = dimmed(std::nullopt, screens[i].points, screens[i].k);
             done[i] = true;
+        }
+        if (banded) {
+            bands->done(showing);
+            bands = nullptr; // one picture a call
         }
     }
     return result;
@@ -207,10 +277,7 @@ QImage LockLook::dimmed(std::optional<Thumbnail> picture, QSizeF points, qreal k
     if (!picture || picture->image.isNull() || points.isEmpty() || !(k > 0))
         return gradientBackground(points, k);
     QImage image = std::move(picture->image);
-    const QRectF& c = picture->crop;
-    const QRect r =
-        QRect(qRound(c.x()), qRound(c.y()), qMax(1, qRound(c.width())), qMax(1, qRound(c.height())))
-            .intersected(image.rect());
+    const QRect r = pixelCrop(picture->crop, image.rect());
     if (r.isEmpty())
         return gradientBackground(points, k);
     // Other formats, rare for pictures, cost one conversion; translucent ones are shown

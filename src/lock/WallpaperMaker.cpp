@@ -5,6 +5,36 @@
 #include <utility>
 
 namespace brelwick {
+namespace {
+
+// The picture's rows go up as they are decoded; whole once every row went.
+class ServerBands final : public LockLook::Bands {
+public:
+    explicit ServerBands(const WallpaperMaker::UploadInBands& start) : start_(start) {}
+    bool begin(QSize size) override {
+        out_ = start_(size);
+        return bool(out_);
+    }
+    void rows(int y, const QImage& rows) override { out_->put(y, rows); }
+    void done(const QList<qsizetype>& screens) override { screens_ = screens; }
+
+    /// The screens (indices of the sources) that show the uploaded picture.
+    const QList<qsizetype>& screens() const { return screens_; }
+    WallpaperMaker::Uploaded finish() {
+        WallpaperMaker::Uploaded whole = out_ && !screens_.isEmpty() ? out_->finish() : nullptr;
+        out_.reset();
+        if (!whole)
+            screens_.clear();
+        return whole;
+    }
+
+private:
+    const WallpaperMaker::UploadInBands& start_;
+    std::unique_ptr<WindowFill::Bands> out_;
+    QList<qsizetype> screens_;
+};
+
+} // namespace
 
 WallpaperMaker::WallpaperMaker(QObject* parent) : QObject(parent) {}
 
@@ -28,8 +58,8 @@ QList<QList<qsizetype>> WallpaperMaker::byPicture(const QList<LockLook::Wallpape
 }
 
 void WallpaperMaker::make(quint64 batch, QList<LockLook::WallpaperSource> screens,
-                          qsizetype painted, Upload upload) {
-    Batch b{batch, std::move(screens), painted, std::move(upload)};
+                          qsizetype painted, Upload upload, UploadInBands inBands) {
+    Batch b{batch, std::move(screens), painted, std::move(upload), std::move(inBands)};
     if (running_ > 0) {
         waiting_ = std::move(b);
         return;
@@ -48,16 +78,34 @@ void WallpaperMaker::start(const Batch& batch) {
         ++running_;
         // Pure work on values read on the main thread: the helper never touches a screen.
         auto work = [this, id = batch.id, group, sources = std::move(sources),
-                     painted = batch.painted, upload = batch.upload] {
-            const QList<QImage> pictures = LockLook::wallpapers(sources);
-            auto report = [this, id](Report r, bool last) {
+                     painted = batch.painted, upload = batch.upload, inBands = batch.inBands] {
+            ServerBands bands(inBands);
+            const QList<QImage> pictures =
+                LockLook::wallpapers(sources, inBands ? &bands : nullptr);
+            const Uploaded whole = bands.finish();
+            // Each report goes as soon as it is ready; the last one says so.
+            qsizetype left = group.size();
+            auto report = [this, id, &left](Report r) {
+                left -= r.screens.size();
                 QMetaObject::invokeMethod(
-                    this, [=, this] { finished(id, r, last); }, Qt::QueuedConnection);
+                    this, [=, this, last = left == 0] { finished(id, r, last); },
+                    Qt::QueuedConnection);
             };
+            if (!bands.screens().isEmpty()) {
+                Report streamed;
+                for (const qsizetype k : bands.screens()) {
+                    streamed.screens << group[k];
+                    streamed.pictures << pictures[k];
+                    streamed.uploaded << whole;
+                }
+                report(std::move(streamed));
+            }
             Report others;
             for (qsizetype k = 0; k < group.size(); ++k) {
+                if (bands.screens().contains(k))
+                    continue;
                 if (group[k] == painted) {
-                    report({{painted}, {pictures[k]}, {nullptr}}, group.size() == 1);
+                    report({{painted}, {pictures[k]}, {nullptr}});
                     continue;
                 }
                 // Screens of one size share one image, which goes up once.
@@ -72,7 +120,7 @@ void WallpaperMaker::start(const Batch& batch) {
                 others.pictures << pictures[k];
             }
             if (!others.screens.isEmpty())
-                report(std::move(others), true);
+                report(std::move(others));
         };
         try {
             decodes_.push_back(std::async(std::launch::async, work));

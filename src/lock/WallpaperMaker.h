@@ -24,17 +24,22 @@ public:
     using Uploaded = std::shared_ptr<const WindowFill::Uploaded>;
     /// Puts a picture into the window server; called on the decoding thread.
     using Upload = std::function<Uploaded(const QImage& picture)>;
+    /// Starts a picture of that size in the window server, to be filled as it is decoded;
+    /// called on the decoding thread.
+    using UploadInBands = std::function<std::unique_ptr<WindowFill::Bands>(QSize size)>;
 
     explicit WallpaperMaker(QObject* parent = nullptr);
     /// Waits for the decodes still running: they report to this object.
     ~WallpaperMaker() override;
 
     /// The pictures of screens (read on the main thread, one per screen, in order), each
-    /// distinct picture decoded once; made() follows for each, tagged with batch. The
-    /// picture of the screen at index painted (painted on the main thread) is reported
-    /// first and alone; the others' go up through upload, when given, while it paints.
+    /// distinct picture decoded once; made() follows for each, tagged with batch. A picture
+    /// that goes up through inBands while it is decoded comes first, for every screen
+    /// showing it, the screen at index painted too. Else the picture of that screen
+    /// (painted on the main thread) is reported first and alone; the others' go up through
+    /// upload, when given, while it paints.
     void make(quint64 batch, QList<LockLook::WallpaperSource> screens, qsizetype painted = -1,
-              Upload upload = {});
+              Upload upload = {}, UploadInBands inBands = {});
     /// Forgets a batch still waiting.
     void dropWaiting() { waiting_.reset(); }
     int running() const { return running_; }
@@ -54,6 +59,7 @@ private:
         QList<LockLook::WallpaperSource> screens;
         qsizetype painted;
         Upload upload;
+        UploadInBands inBands;
     };
     struct Report {
         QList<qsizetype> screens;

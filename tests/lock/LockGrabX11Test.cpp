@@ -3,15 +3,30 @@
 #include "LockControllerFixture.h"
 #include "lock/LockTexts.h"
 #include "platform/linux/QtInputGrab.h"
+#include "platform/linux/X11Connection.h"
 #include "platform/linux/X11ObscuredWindows.h"
+#include "platform/linux/X11WindowFill.h"
 #include "support/OtherXClient.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brelwick::test {
 namespace {
@@ -25,10 +40,12 @@ class LockGrabX11 : public LockControllerFixture {
 protected:
     ~LockGrabX11() override { controller.reset(); } // it gives back the grabs of `grabs`
 
-    LockController& lockOverX(ObscuredWindows* server = nullptr) {
+    LockController& lockOverX(ObscuredWindows* server = nullptr, WindowFill* windowFill = nullptr,
+                              const LockLook* withLook = nullptr) {
         controller = std::make_unique<LockController>(
-            LockServices{clock, app, frontmost, grabs, server ? *server : obscured, fill, power,
-                         biometrics, passwords, prefs, look},
+            LockServices{clock, app, frontmost, grabs, server ? *server : obscured,
+                         windowFill ? *windowFill : fill, power, biometrics, passwords, prefs,
+                         withLook ? *withLook : look},
             std::nullopt);
         controller->onUnlock = [this] { ++unlocks; };
         controller->lock();
@@ -120,6 +137,89 @@ TEST_F(LockGrabX11, TheLockWindowsStandAboveAnotherProgramsWindow) {
     sync();
     EXPECT_TRUE(eventually(lockAbove));
     xcb_disconnect(other);
+}
+
+// What the screen shows at a point, read as another client would.
+QRgb onScreen(QPoint p) {
+    xcb_connection_t* c = X11Connection::get()->connection();
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, X11Connection::get()->root(), qint16(p.x()),
+                      qint16(p.y()), 1, 1, ~0u),
+        nullptr);
+    if (!reply)
+        return 0;
+    quint32 pixel = 0;
+    std::memcpy(&pixel, xcb_get_image_data(reply), qMin(4, xcb_get_image_data_length(reply)));
+    std::free(reply);
+    return pixel | 0xff000000;
+}
+
+// The main screen's view is painted only once its picture is there (the server shows the
+// picture first), yet always: over the picture, or over the dark screen once the raise
+// budget is spent when the picture takes longer.
+TEST_F(LockGrabX11, TheFieldIsPaintedOverThePictureOrAfterTheBudgetWithoutIt) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QSize pixels = (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize();
+    QImage green(pixels, QImage::Format_RGB32);
+    green.fill(qRgb(20, 170, 40));
+    const QString picture = dir.file(QStringLiteral("green.jpg"));
+    ASSERT_TRUE(green.save(picture, "JPEG"));
+    // A picture that never comes: reading it waits for a writer.
+    const QString stuck = dir.file(QStringLiteral("stuck.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(stuck).constData(), 0600), 0);
+
+    X11WindowFill server;
+    if (!server.uploadInBands(QSize(1, 1)))
+        GTEST_SKIP() << "this server cannot take pictures unconverted";
+    const QPoint corner = screen->geometry().topLeft() + QPoint(3, 3);
+    const auto pill = [&](const LockController& c) {
+        return c.field()->mapToGlobal(c.field()->rect().center());
+    };
+    const auto isGreen = [](QRgb p) { return qGreen(p) > 120 && qRed(p) < 80 && qBlue(p) < 80; };
+    // Lets the decode of the stuck picture go, however often it opens the file: it finds
+    // nothing in it. Before the lock goes, whatever the test found.
+    struct Release {
+        QString fifo;
+        ~Release() {
+            std::atomic<bool> stop = false;
+            std::thread writer([&] {
+                while (!stop) {
+                    const int fd =
+                        ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+            if (done)
+                done();
+            stop = true;
+            writer.join();
+        }
+        std::function<void()> done;
+    };
+    // A few rounds: a paint that is lost only now and then shows too.
+    for (const QString& path : {picture, stuck, picture, stuck, picture}) {
+        Release release{stuck, [this] {
+                            controller.reset();
+                            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                        }};
+        LookOverrides overrides;
+        overrides.wallpaperOverride = path;
+        const LockLook withPicture(prefs, overrides, LookServices{});
+        auto& c = lockOverX(nullptr, &server, &withPicture);
+        LockWindow* window = c.keyWindow();
+        ASSERT_TRUE(window);
+        // The view shows up painted either way, the pill lighter than what is around it.
+        ASSERT_TRUE(eventually([&] { return window->updatesEnabled(); })) << path.toStdString();
+        ASSERT_TRUE(eventually([&] {
+            const QRgb inside = onScreen(pill(c)), around = onScreen(corner);
+            return qGray(inside) > qGray(around) + 10;
+        })) << path.toStdString();
+        EXPECT_EQ(isGreen(onScreen(corner)), path == picture) << path.toStdString();
+    }
 }
 
 } // namespace

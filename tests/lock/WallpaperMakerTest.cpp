@@ -143,6 +143,66 @@ TEST_F(WallpaperMakerTest, TheMainScreensPictureComesAloneFirstWhileTheOthersGoU
     EXPECT_FALSE(onMainThread);
 }
 
+// A picture that every screen showing it shows at one size goes up while it is decoded and
+// comes first, for all those screens, the main one too; it is not sent a second time.
+TEST_F(WallpaperMakerTest, APictureSentWhileDecodingComesFirstForEveryScreenShowingIt) {
+    struct Uploaded : WindowFill::Uploaded {
+        QSize size;
+        int rows = 0;
+    };
+    struct Bands : WindowFill::Bands {
+        std::shared_ptr<Uploaded> made = std::make_shared<Uploaded>();
+        std::atomic<bool>* onMainThread = nullptr;
+        void put(int, const QImage& rows) override {
+            made->rows += rows.height();
+            *onMainThread = *onMainThread || QThread::currentThread() == qApp->thread();
+        }
+        std::shared_ptr<const WindowFill::Uploaded> finish() override { return made; }
+    };
+    std::atomic<int> uploads = 0, started = 0;
+    std::atomic<bool> onMainThread = false;
+    const auto upload = [&](const QImage& picture) {
+        ++uploads;
+        auto u = std::make_shared<Uploaded>();
+        u->size = picture.size();
+        return u;
+    };
+    const auto inBands = [&](QSize size) {
+        ++started;
+        auto bands = std::make_unique<Bands>();
+        bands->made->size = size;
+        bands->onMainThread = &onMainThread;
+        return bands;
+    };
+    WallpaperMaker maker;
+    std::vector<QList<WallpaperMaker::Uploaded>> handed;
+    QObject::connect(
+        &maker, &WallpaperMaker::made,
+        [&](quint64, const QList<qsizetype>&, const QList<QImage>&,
+            const QList<WallpaperMaker::Uploaded>& uploaded) { handed.push_back(uploaded); });
+    watch(maker);
+    // The wide picture on screens 0 and 2 (the main one), at one size; the square on 1.
+    maker.make(4, {screen({400, 250}, wide), screen({300, 300}, square), screen({400, 250}, wide)},
+               2, upload, inBands);
+    ASSERT_TRUE(eventually([&] { return maker.running() == 0; }));
+    ASSERT_EQ(reports.size(), 2u);
+    const auto sent = std::find_if(reports.begin(), reports.end(), [](const Report& r) {
+        return r.screens == QList<qsizetype>{0, 2};
+    });
+    ASSERT_NE(sent, reports.end());
+    EXPECT_EQ(sent->sizes, (QList<QSize>{{400, 250}, {400, 250}}));
+    const auto& sentUploads = handed[std::size_t(sent - reports.begin())];
+    ASSERT_EQ(sentUploads.size(), 2);
+    ASSERT_TRUE(sentUploads[0]);
+    EXPECT_EQ(sentUploads[0], sentUploads[1]);
+    const auto& whole = static_cast<const Uploaded&>(*sentUploads[0]);
+    EXPECT_EQ(whole.size, QSize(400, 250));
+    EXPECT_EQ(whole.rows, 250);
+    EXPECT_EQ(started, 1); // not for the square, a PNG
+    EXPECT_EQ(uploads, 1); // the square, whole
+    EXPECT_FALSE(onMainThread);
+}
+
 // Batches of several pictures: the next batch starts only when every picture of the one
 // being made is in, never while some of it still decodes.
 TEST_F(WallpaperMakerTest, BatchesOfSeveralPicturesFollowOneAnother) {

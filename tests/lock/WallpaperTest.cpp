@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -183,6 +184,141 @@ TEST(Wallpapers, ScreensShowingOnePictureDecodeItOnce) {
             EXPECT_EQ(walls[i], LockLook::wallpaper(s.points, s.k, s.picture)) << i;
     }
 }
+
+// A picture with texture everywhere, so that a pixel off by one place or one step of
+// colour shows.
+QImage texturedPicture(QSize size, QImage::Format format = QImage::Format_RGB32) {
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * x + y) % 256, (y * 5) % 256));
+    return image.convertToFormat(format);
+}
+
+// Keeps the rows it is given, as the window server would.
+class CollectedBands final : public LockLook::Bands {
+public:
+    bool begin(QSize size) override {
+        ++begun;
+        picture = QImage(size, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        return true;
+    }
+    void rows(int y, const QImage& rows) override {
+        EXPECT_EQ(y, next) << "rows out of order";
+        next = y + rows.height();
+        for (int r = 0; r < rows.height(); ++r)
+            std::memcpy(picture.scanLine(y + r), rows.constScanLine(r),
+                        std::size_t(rows.width()) * 4);
+    }
+    void done(const QList<qsizetype>& s) override { screens = s; }
+
+    int begun = 0;
+    int next = 0;
+    QImage picture;
+    QList<qsizetype> screens;
+};
+
+struct BandCase {
+    const char* name;
+    std::function<QByteArray()> bytes;
+    QList<LockLook::WallpaperSource> screens; // picture: filled in with the file
+    bool banded;
+};
+
+class WallpaperBands : public ::testing::TestWithParam<BandCase> {};
+
+// The rows handed on while decoding are the wallpaper itself, pixel for pixel the same as
+// the whole decode by Qt's reader gives; pictures that would be turned, resampled or shown
+// at two sizes go the whole way instead.
+TEST_P(WallpaperBands, RowsHandedOnAreTheWallpaperAsDecodedWhole) {
+    const BandCase& c = GetParam();
+    test::TempDir dir;
+    dir.write(QStringLiteral("picture"), c.bytes());
+    QList<LockLook::WallpaperSource> screens = c.screens;
+    for (LockLook::WallpaperSource& s : screens)
+        s.picture = dir.file(QStringLiteral("picture"));
+
+    CollectedBands bands;
+    const QList<QImage> banded = LockLook::wallpapers(screens, &bands);
+    const QList<QImage> whole = LockLook::wallpapers(screens);
+    ASSERT_EQ(banded.size(), whole.size());
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(banded[i], whole[i]) << i;
+        EXPECT_EQ(banded[i].devicePixelRatio(), whole[i].devicePixelRatio()) << i;
+        EXPECT_NE(whole[i], LockLook::gradientBackground(screens[i].points, screens[i].k)) << i;
+    }
+    if (!c.banded) {
+        // Nothing started in the server for a picture that goes the whole way.
+        EXPECT_EQ(bands.begun, 0);
+        EXPECT_TRUE(bands.screens.isEmpty());
+        return;
+    }
+    EXPECT_EQ(bands.begun, 1);
+    QList<qsizetype> all;
+    for (qsizetype i = 0; i < screens.size(); ++i)
+        all << i;
+    EXPECT_EQ(bands.screens, all);
+    EXPECT_EQ(bands.next, whole[0].height());
+    EXPECT_EQ(bands.picture, whole[0].convertToFormat(QImage::Format_RGB32));
+}
+
+const QList<LockLook::WallpaperSource> kTwoScreens{{QSizeF(320, 180), 1, {}},
+                                                   {QSizeF(320, 180), 1, {}}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, WallpaperBands,
+    ::testing::Values(
+        // Half the size in both directions: libjpeg scales it while decoding.
+        BandCase{"HalfSizeOnTwoScreens",
+                 [] {
+                     return encoded(texturedPicture({640, 360}), "JPEG");
+                 },
+                 kTwoScreens, true},
+        BandCase{"TallerCroppedTopAndBottom",
+                 [] {
+                     return encoded(texturedPicture({640, 400}), "JPEG");
+                 },
+                 kTwoScreens, true},
+        BandCase{"WiderCroppedLeftAndRight",
+                 [] {
+                     return encoded(texturedPicture({800, 360}), "JPEG");
+                 },
+                 kTwoScreens, true},
+        BandCase{"ScreenSized",
+                 [] {
+                     return encoded(texturedPicture({320, 180}), "JPEG");
+                 },
+                 {{QSizeF(160, 90), 2, {}}},
+                 true},
+        // Scaled by 3/8 then resampled to the screen.
+        BandCase{"ResampledAfterDecoding",
+                 [] {
+                     return encoded(texturedPicture({1000, 560}), "JPEG");
+                 },
+                 kTwoScreens, false},
+        BandCase{"TwoScreenSizes",
+                 [] {
+                     return encoded(texturedPicture({640, 360}), "JPEG");
+                 },
+                 {{QSizeF(320, 180), 1, {}}, {QSizeF(160, 90), 1, {}}},
+                 false},
+        BandCase{"Turned",
+                 [] {
+                     return withOrientation(encoded(texturedPicture({360, 640}), "JPEG"), 6);
+                 },
+                 kTwoScreens, false},
+        BandCase{"Grey",
+                 [] {
+                     return encoded(texturedPicture({640, 360}, QImage::Format_Grayscale8), "JPEG");
+                 },
+                 kTwoScreens, false},
+        BandCase{"Png",
+                 [] {
+                     return encoded(texturedPicture({640, 360}), "PNG");
+                 },
+                 kTwoScreens, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Wallpaper, ExifOrientationTurnsThePictureUpright) {
     test::TempDir dir;

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -118,6 +119,46 @@ TEST(X11Fill, APictureUploadedFromAnotherThreadFillsAWindowOfItsSize) {
     EXPECT_TRUE(QTest::qWaitFor([] { return shown(30, 30) == qRgb(255, 0, 0); }));
     EXPECT_EQ(shown(210, 410), qRgb(0, 0, 255));
     EXPECT_EQ(shown(210, 390), qRgb(255, 0, 0));
+}
+
+// A picture sent band by band from another thread as it is made; the server has it only
+// once every row came, in order.
+TEST(X11Fill, APictureSentInBandsFillsAWindowOnceEveryRowIsIn) {
+    X11WindowFill server;
+    const QImage picture = halves();
+    const auto band = [&](int y, int rows) {
+        return QImage(picture.constScanLine(y), 64, rows, picture.bytesPerLine(),
+                      QImage::Format_RGB32);
+    };
+    std::shared_ptr<const WindowFill::Uploaded> uploaded, gapped, unfinished;
+    std::thread([&] {
+        if (auto bands = server.uploadInBands(QSize(64, 48))) {
+            for (int y = 0; y < 48; y += 10)
+                bands->put(y, band(y, std::min(10, 48 - y)));
+            uploaded = bands->finish();
+        }
+        if (auto bands = server.uploadInBands(QSize(64, 48))) {
+            bands->put(0, band(0, 20));
+            bands->put(30, band(30, 18)); // rows 20 to 29 never came
+            gapped = bands->finish();
+        }
+        if (auto bands = server.uploadInBands(QSize(64, 48))) {
+            bands->put(0, band(0, 20));
+            unfinished = bands->finish();
+        }
+    }).join();
+    EXPECT_FALSE(gapped);
+    EXPECT_FALSE(unfinished);
+    if (rootDepth() != 24) {
+        EXPECT_FALSE(uploaded); // the window gets the picture itself
+        return;
+    }
+    ASSERT_TRUE(uploaded);
+    const auto window = bareWindow();
+    ASSERT_TRUE(server.fill(window->winId(), *uploaded));
+    uploaded.reset();
+    EXPECT_TRUE(QTest::qWaitFor([] { return shown(25, 66) == qRgb(255, 0, 0); }));
+    EXPECT_EQ(shown(80, 21), qRgb(0, 0, 255));
 }
 
 TEST(X11Fill, AWindowThatIsGoneIsNotFilled) {

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -48,8 +49,22 @@ bool fits(xcb_connection_t* c, const QImage& picture) {
                              xcb_get_maximum_request_length(c)) > 0;
 }
 
-// picture as a new pixmap of depth for drawable's screen, in bands as large as one request
-// may be; a row at a time when its rows are not packed (a crop of a wider picture).
+// picture's rows into pixmap from row top on, in bands as large as one request may be; a
+// row at a time when its rows are not packed (a crop of a wider picture).
+void putRows(xcb_connection_t* c, xcb_pixmap_t pixmap, xcb_gcontext_t gc, quint8 depth,
+             const QImage& picture, int top) {
+    const std::size_t row = std::size_t(picture.width()) * 4;
+    const bool packed = std::size_t(picture.bytesPerLine()) == row;
+    const int band = x11RowsPerRequest(row, packed, xcb_get_maximum_request_length(c));
+    for (int y = 0; y < picture.height(); y += band) {
+        const int rows = qMin(band, picture.height() - y);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, quint16(picture.width()),
+                      quint16(rows), 0, qint16(top + y), 0, depth, quint32(row * std::size_t(rows)),
+                      picture.constScanLine(y));
+    }
+}
+
+// picture as a new pixmap of depth for drawable's screen.
 xcb_pixmap_t uploadPixmap(xcb_connection_t* c, xcb_drawable_t drawable, quint8 depth,
                           const QImage& picture) {
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
@@ -57,26 +72,25 @@ xcb_pixmap_t uploadPixmap(xcb_connection_t* c, xcb_drawable_t drawable, quint8 d
                       quint16(picture.height()));
     const xcb_gcontext_t gc = xcb_generate_id(c);
     xcb_create_gc(c, gc, pixmap, 0, nullptr);
-    const std::size_t row = std::size_t(picture.width()) * 4;
-    const bool packed = std::size_t(picture.bytesPerLine()) == row;
-    const int band = x11RowsPerRequest(row, packed, xcb_get_maximum_request_length(c));
-    for (int y = 0; y < picture.height(); y += band) {
-        const int rows = qMin(band, picture.height() - y);
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, quint16(picture.width()),
-                      quint16(rows), 0, qint16(y), 0, depth, quint32(row * std::size_t(rows)),
-                      picture.constScanLine(y));
-    }
+    putRows(c, pixmap, gc, depth, picture, 0);
     xcb_free_gc(c, gc);
     return pixmap;
 }
 
-// The window's background from now on; a pixmap the server could not make shows up here
-// as an error about the change.
-bool setBackground(xcb_connection_t* c, xcb_window_t w, quint32 which, quint32 value) {
+// The window's background from now on, shown at once outside keep; a pixmap the server
+// could not make shows up here as an error about the change.
+bool setBackground(xcb_connection_t* c, xcb_window_t w, quint32 which, quint32 value,
+                   const QRegion& keep = {}, QSize size = {}) {
     const auto set = xcb_change_window_attributes_checked(c, w, which, &value);
     if (const auto error = owned(xcb_request_check(c, set)))
         return false;
-    xcb_clear_area(c, 0, w, 0, 0, 0, 0);
+    if (keep.isEmpty()) {
+        xcb_clear_area(c, 0, w, 0, 0, 0, 0);
+    } else {
+        for (const QRect& r : QRegion(QRect(QPoint(0, 0), size)) - keep)
+            xcb_clear_area(c, 0, w, qint16(r.x()), qint16(r.y()), quint16(r.width()),
+                           quint16(r.height()));
+    }
     xcb_flush(c);
     return true;
 }
@@ -105,6 +119,62 @@ private:
     quint8 depth_;
     QSize size_;
 };
+
+// A pixmap filled a band at a time; the rows must come top to bottom, each once.
+class X11Bands final : public WindowFill::Bands {
+public:
+    X11Bands(xcb_connection_t* c, xcb_drawable_t root, quint8 depth, QSize size)
+        : c_(c), pixmap_(xcb_generate_id(c)), gc_(xcb_generate_id(c)), depth_(depth), size_(size) {
+        xcb_create_pixmap(c, depth, pixmap_, root, quint16(size.width()), quint16(size.height()));
+        xcb_create_gc(c, gc_, pixmap_, 0, nullptr);
+    }
+    ~X11Bands() override {
+        if (gc_)
+            xcb_free_gc(c_, gc_);
+        if (pixmap_)
+            xcb_free_pixmap(c_, pixmap_);
+        xcb_flush(c_);
+    }
+    X11Bands(const X11Bands&) = delete;
+    X11Bands& operator=(const X11Bands&) = delete;
+
+    void put(int y, const QImage& rows) override {
+        if (!pixmap_ || y != next_ || rows.width() != size_.width() ||
+            y + rows.height() > size_.height() || !fits(c_, rows)) {
+            next_ = -1; // never whole now
+            return;
+        }
+        putRows(c_, pixmap_, gc_, depth_, rows, y);
+        next_ += rows.height();
+        // Out now: the server draws this band while the next one is decoded.
+        xcb_flush(c_);
+    }
+
+    std::shared_ptr<const WindowFill::Uploaded> finish() override {
+        if (!pixmap_ || next_ != size_.height())
+            return nullptr;
+        xcb_free_gc(c_, std::exchange(gc_, 0));
+        xcb_flush(c_);
+        return std::make_shared<X11Uploaded>(c_, std::exchange(pixmap_, 0), depth_, size_);
+    }
+
+private:
+    xcb_connection_t* c_;
+    xcb_pixmap_t pixmap_;
+    xcb_gcontext_t gc_;
+    quint8 depth_;
+    QSize size_;
+    int next_ = 0;
+};
+
+// The root's screen, when its visual takes RGB32 rows unconverted.
+const xcb_screen_t* rgb32Root(xcb_connection_t* c, xcb_window_t root) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+        if (s.data->root == root)
+            return takesRgb32(setup, s.data->root_visual, s.data->root_depth) ? s.data : nullptr;
+    return nullptr;
+}
 
 } // namespace
 
@@ -153,20 +223,30 @@ std::shared_ptr<const WindowFill::Uploaded> X11WindowFill::upload(const QImage& 
     if (!x_ || picture.size() == QSize(1, 1))
         return nullptr;
     xcb_connection_t* c = x_->connection();
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    const xcb_screen_t* screen = nullptr;
-    for (auto s = xcb_setup_roots_iterator(setup); s.rem && !screen; xcb_screen_next(&s))
-        if (s.data->root == x_->root())
-            screen = s.data;
     // Our windows have the root's depth and visual; one that has not is filled by fill().
-    if (!screen || !fits(c, picture) || !takesRgb32(setup, screen->root_visual, screen->root_depth))
+    const xcb_screen_t* screen = rgb32Root(c, x_->root());
+    if (!screen || !fits(c, picture))
         return nullptr;
     const xcb_pixmap_t pixmap = uploadPixmap(c, screen->root, screen->root_depth, picture);
     xcb_flush(c);
     return std::make_shared<X11Uploaded>(c, pixmap, screen->root_depth, picture.size());
 }
 
+std::unique_ptr<WindowFill::Bands> X11WindowFill::uploadInBands(QSize size) {
+    if (!x_ || size.isEmpty() || size.width() > 0xffff || size.height() > 0xffff)
+        return nullptr;
+    xcb_connection_t* c = x_->connection();
+    const xcb_screen_t* screen = rgb32Root(c, x_->root());
+    if (!screen)
+        return nullptr;
+    return std::make_unique<X11Bands>(c, screen->root, screen->root_depth, size);
+}
+
 bool X11WindowFill::fill(quint64 windowId, const Uploaded& picture) {
+    return fillAround(windowId, picture, {});
+}
+
+bool X11WindowFill::fillAround(quint64 windowId, const Uploaded& picture, const QRegion& keep) {
     const auto* p = dynamic_cast<const X11Uploaded*>(&picture);
     if (!x_ || !windowId || !p || p->connection() != x_->connection())
         return false;
@@ -180,7 +260,7 @@ bool X11WindowFill::fill(quint64 windowId, const Uploaded& picture) {
     if (!g || !a || g->depth != p->depth() || QSize(g->width, g->height) != p->size() ||
         !takesRgb32(xcb_get_setup(c), a->visual, g->depth))
         return false;
-    return setBackground(c, w, XCB_CW_BACK_PIXMAP, p->pixmap());
+    return setBackground(c, w, XCB_CW_BACK_PIXMAP, p->pixmap(), keep, p->size());
 }
 
 } // namespace brelwick

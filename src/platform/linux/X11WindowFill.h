@@ -21,6 +21,9 @@ public:
     /// Safe on any thread: it only sends requests on Qt's connection, which xcb serialises.
     std::shared_ptr<const Uploaded> upload(const QImage& picture) override;
     bool fill(quint64 windowId, const Uploaded& picture) override;
+    bool fillAround(quint64 windowId, const Uploaded& picture, const QRegion& keep) override;
+    /// Safe on any thread, as upload.
+    std::unique_ptr<Bands> uploadInBands(QSize size) override;
 
 private:
     X11Connection* x_;
