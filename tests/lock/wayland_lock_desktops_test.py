@@ -17,9 +17,9 @@ from harness import PrivateBus, log_lines, wait_until, write_password_record
 from headless_compositor import _png_rows, mean_rgb
 from headless_kwin import HeadlessKWin
 from headless_mutter import HeadlessMutter
+from key_window import KeyWindow
 
 BINARY = os.environ["BRELWICK_BIN"]
-KEY_WINDOW = os.environ["BRELWICK_KEY_WINDOW"]
 PASSWORD = "secret"
 KWIN_OUTPUTS = ("Virtual-0", "Virtual-1")
 KWIN_BLACK = (0, 0, 0)
@@ -120,31 +120,6 @@ class Desktop(unittest.TestCase):
         self.assertEqual(self.lock.returncode, 0, self.said())
 
 
-class KeyWindow:
-    """A plain window of another client, and what it hears."""
-
-    def __init__(self, env):
-        self.process = subprocess.Popen([KEY_WINDOW], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
-        self.output = Output(self.process)
-
-    @property
-    def lines(self):
-        return self.output.lines
-
-    def focused(self):
-        changes = [line for line in self.lines if line in ("focus", "unfocus")]
-        return bool(changes) and changes[-1] == "focus"
-
-    def keys(self):
-        return [line for line in self.lines if line.startswith("key ")]
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
-        self.output.reader.join(timeout=10)
-        self.process.stdout.close()
 
 
 class KWin(Desktop):

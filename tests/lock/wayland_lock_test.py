@@ -11,16 +11,15 @@ import signal
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
 from harness import log_lines, wait_until, write_password_record
 from headless_compositor import _png_rows
 from headless_sway import HeadlessSway
 from test_lockd import TestLockd
+from key_window import KeyWindow
 
 BIN = os.environ["BRELWICK_BIN"]
-KEY_WINDOW = os.environ.get("BRELWICK_KEY_WINDOW")
 PASSWORD = "right-pass"
 # sway's background where nothing is drawn.
 RED = (255, 0, 0)
@@ -81,29 +80,6 @@ class Lock:
         self.output.close()
 
 
-class KeyWindow:
-    """A plain window of another client, and the keys it hears."""
-
-    def __init__(self, env):
-        self.lines = []
-        self.process = subprocess.Popen([KEY_WINDOW], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.append(line.strip())
-
-    def keys(self):
-        return [line for line in self.lines if line.startswith("key ")]
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
-        self.reader.join(timeout=10)
-        self.process.stdout.close()
 
 
 class LockCase(unittest.TestCase):

@@ -10,15 +10,14 @@ import os
 import signal
 import subprocess
 import sys
-import threading
 import unittest
 
 from harness import PrivateBus, wait_until
 from headless_kwin import HeadlessKWin
 from headless_mutter import HeadlessMutter
 from headless_sway import HeadlessSway, mean_rgb
+import key_window
 
-KEY_WINDOW = os.environ["BRELWICK_KEY_WINDOW"]
 SHIFTS = {"Shift_L", "Shift_R"}
 # sway's background where nothing is drawn, and swaylock's colour here.
 BACKGROUND = (63, 63, 63)
@@ -30,31 +29,11 @@ def close_to(rgb, expected, slack=4):
     return all(abs(a - b) <= slack for a, b in zip(rgb, expected))
 
 
-class KeyWindow:
-    """Our plain window on the compositor, and the lines it writes."""
-
-    def __init__(self, env):
-        self.lines = []
-        self.process = subprocess.Popen([KEY_WINDOW], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
-        self.reader = threading.Thread(target=self._read, daemon=True)
-        self.reader.start()
-
-    def _read(self):
-        for line in self.process.stdout:
-            self.lines.append(line.strip())
-
+class KeyWindow(key_window.KeyWindow):
     def keys(self, since=0):
         """(keysym, pressed) of each key event from line since on, shift keys left out."""
-        events = [line.split()[2:] for line in self.lines[since:] if line.startswith("key ")]
+        events = [line.split()[2:] for line in super().keys(since)]
         return [(sym, state == "1") for state, sym in events if sym not in SHIFTS]
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
-        self.reader.join(timeout=10)
-        self.process.stdout.close()
 
 
 class Compositor(unittest.TestCase):
