@@ -163,9 +163,15 @@ class Locker:
             time.sleep(0.2)
 
     def check_shots(self, sway):
-        colours = {o["name"]: mean_rgb(sway.screenshot(o["name"])) for o in sway.outputs()}
-        shown = [name for name, rgb in colours.items()
-                 if any(abs(a - b) > 2 for a, b in zip(rgb, BACKGROUND))]
+        # A frame committed is shown at the output's next repaint: look again for a moment
+        # before calling an output uncovered.
+        deadline = time.monotonic() + 3.0
+        while True:
+            colours = {o["name"]: mean_rgb(sway.screenshot(o["name"])) for o in sway.outputs()}
+            shown = [name for name, rgb in colours.items()
+                     if any(abs(a - b) > 2 for a, b in zip(rgb, BACKGROUND))]
+            if len(shown) == len(colours) or time.monotonic() > deadline:
+                break
         print(f"grim: {self.name} shows on {len(shown)} of {len(colours)} outputs "
               + ", ".join(f"{n} mean rgb {tuple(round(c) for c in rgb)}"
                           for n, rgb in sorted(colours.items())), flush=True)
