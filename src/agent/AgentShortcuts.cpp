@@ -78,16 +78,15 @@ PaneServices Agent::paneServices() {
                 self->changePassword();
         },
     };
-    return PaneServices{
-        s_.prefs,
-        s_.awake,
-        s_.lock.clock,
-        s_.lock.biometrics,
-        s_.lockRecorder,
-        s_.awakeRecorder,
-        std::move(actions),
-        PaneDesktop{s_.hotKeys.isAvailable(), s_.idle.isAvailable(), s_.pointer.isAvailable(),
-                    coverNote(s_.lock.cover)}};
+    return PaneServices{s_.prefs,
+                        s_.awake,
+                        s_.lock.clock,
+                        s_.lock.biometrics,
+                        s_.lockRecorder,
+                        s_.awakeRecorder,
+                        std::move(actions),
+                        PaneDesktop{s_.hotKeys.isAvailable(), s_.idle.isAvailable(),
+                                    s_.pointer.isAvailable(), coverNote(s_.lock.cover)}};
 }
 
 } // namespace brelwick

@@ -1,16 +1,17 @@
 #include "app/Desktop.h"
 
 #include "agent/AgentTexts.h"
-#include "drawing/EyeMark.h"
 #include "app/AppTexts.h"
 #include "diag/Diag.h"
+#include "drawing/EyeMark.h"
+#include "lock/LockTexts.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/IdleTime.h"
 #include "platform/NullFrontmostApp.h"
 #include "platform/NullInputGrab.h"
 #include "platform/NullObscuredWindows.h"
-#include "platform/NullWindowFill.h"
 #include "platform/NullPointer.h"
+#include "platform/NullWindowFill.h"
 #include "platform/linux/BootTimer.h"
 #include "platform/linux/CanberraSounds.h"
 #include "platform/linux/DBusNotifications.h"
@@ -31,15 +32,14 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/WaylandConnection.h"
 #include "platform/linux/WaylandIdleTime.h"
+#include "platform/linux/WaylandLockCover.h"
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11FrontmostApp.h"
 #include "platform/linux/X11GlobalHotKeys.h"
 #include "platform/linux/X11IdleTime.h"
 #include "platform/linux/X11ObscuredWindows.h"
-#include "platform/linux/X11WindowFill.h"
-#include "lock/LockTexts.h"
-#include "platform/linux/WaylandLockCover.h"
 #include "platform/linux/X11Pointer.h"
+#include "platform/linux/X11WindowFill.h"
 #include "platform/linux/XdgAutostart.h"
 #include "platform/linux/XdgEmail.h"
 #include "settings/PasswordEntryDialog.h"
@@ -160,7 +160,7 @@ std::unique_ptr<Pointer> Desktop::pointerFor() {
 
 void Desktop::unoffered(const QString& service) const {
     const bool desktop = session_ != SessionKind::Headless && session_ != SessionKind::None;
-    unoffered(service, !desktop                         ? AppTexts::noDesktop
+    unoffered(service, !desktop                           ? AppTexts::noDesktop
                        : session_ == SessionKind::Wayland ? AppTexts::notOnWayland
                                                           : AppTexts::noXServer);
 }
@@ -242,8 +242,8 @@ std::unique_ptr<LockCover> Desktop::chooseCover() {
     if (session_ != SessionKind::Wayland || QGuiApplication::platformName() != "wayland")
         return std::make_unique<NullLockCover>();
     WaylandConnection* connection = wayland();
-    const auto kind = connection ? WaylandLockCover::kindOffered(*connection)
-                                 : LockCover::Kind::none;
+    const auto kind =
+        connection ? WaylandLockCover::kindOffered(*connection) : LockCover::Kind::none;
     if (kind == LockCover::Kind::none) {
         const QString why = connection ? LockTexts::noCoverProtocol : AppTexts::noCompositor;
         unoffered(LockTexts::coverService, why);
@@ -251,15 +251,15 @@ std::unique_ptr<LockCover> Desktop::chooseCover() {
     }
     auto cover = std::make_unique<WaylandLockCover>(kind, QByteArray());
     if (!quiet_)
-        Diag::log(AppTexts::uses(LockTexts::coverService,
-                                 LockTexts::coverKind(kind, cover->detail())));
+        Diag::log(
+            AppTexts::uses(LockTexts::coverService, LockTexts::coverKind(kind, cover->detail())));
     return cover;
 }
 
 LockServices Desktop::forLock(const PasswordStore& passwords, const Prefs& prefs,
                               const LockLook& look) {
     return {*clock_, *app_,        *frontmost_, *input_, *obscured_, *fill_,
-            *power_, *biometrics_, passwords,   prefs,    look, cover_.get()};
+            *power_, *biometrics_, passwords,   prefs,   look,       cover_.get()};
 }
 
 } // namespace brelwick

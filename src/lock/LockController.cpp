@@ -58,7 +58,8 @@ int msUntilNextMinute(const QDateTime& now) {
 
 LockController::LockController(LockServices services, std::optional<double> devTimeout,
                                QObject* parent)
-    : QObject(parent), s_(services), screens_({services.app, services.input, services.obscured, services.cover}),
+    : QObject(parent), s_(services),
+      screens_({services.app, services.input, services.obscured, services.cover}),
       gate_(services.clock), touch_(services.biometrics, services.clock), sleep_(services.power),
       devTimeout_(devTimeout) {
     connect(&screens_, &LockScreens::screensChanged, this, &LockController::screensChanged);

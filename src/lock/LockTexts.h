@@ -78,8 +78,9 @@ inline const QString noCoverProtocol =
 inline QString coverPaneLine(LockCover::Kind kind, const QString& protocols) {
     return QStringLiteral("잠금 덮개: %1").arg(coverKind(kind, protocols));
 }
-inline const QString fullScreenWeaker = QStringLiteral(
-    "이 데스크톱에서는 잠금 화면이 전체 화면 창이라 데스크톱이 자기 알림이나 패널을 그 위에 띄울 수 있어요.");
+inline const QString fullScreenWeaker =
+    QStringLiteral("이 데스크톱에서는 잠금 화면이 전체 화면 창이라 데스크톱이 자기 알림이나 패널을 "
+                   "그 위에 띄울 수 있어요.");
 inline const QString noCoverPane = QStringLiteral(
     "이 데스크톱은 앱이 화면을 덮게 해 주지 않아서 잠긴 척이 다른 창을 막지 못해요.");
 inline const QString coverRefusedLog =

@@ -53,8 +53,8 @@ protected:
     }
 
     QtInputGrab grabs;
-    OtherXClient holder; // the other program
-    OtherXClient probe;  // asks the server who holds what
+    OtherXClient holder;                      // the other program
+    OtherXClient probe;                       // asks the server who holds what
     std::optional<X11ObscuredWindows> server; // the real one, where the stacking matters
 };
 

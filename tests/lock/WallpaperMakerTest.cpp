@@ -213,7 +213,7 @@ TEST_F(WallpaperMakerTest, BatchesOfSeveralPicturesFollowOneAnother) {
                          seen.emplace_back(batch, maker.running());
                      });
     const QList<LockLook::WallpaperSource> two{screen({1600, 1000}, wide),
-                                              screen({600, 600}, square)};
+                                               screen({600, 600}, square)};
     for (quint64 batch = 1; batch <= 4; ++batch) {
         maker.make(batch, two);
         EXPECT_EQ(maker.running(), 2) << batch;

@@ -174,8 +174,8 @@ TEST(X11Fill, AWindowThatIsGoneIsNotFilled) {
 // A server without big requests takes at most 65,535 words a request; anything longer ends
 // the connection. Xvfb has big requests, so the limit is tried here as arithmetic.
 TEST(X11Fill, OneRequestNeverCarriesMoreThanTheServerTakes) {
-    constexpr std::size_t kSmall = 65535;   // without big requests
-    constexpr std::size_t kBig = 4194303;   // what Xvfb and Xorg offer with them
+    constexpr std::size_t kSmall = 65535; // without big requests
+    constexpr std::size_t kBig = 4194303; // what Xvfb and Xorg offer with them
     const struct {
         std::size_t rowBytes;
         bool packed;

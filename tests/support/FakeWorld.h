@@ -29,7 +29,7 @@ struct FakeWorld {
     LockServices lockServices(InputGrab* inputOverride = nullptr) {
         InputGrab& grab = inputOverride ? *inputOverride : input;
         return {clock, app,        frontmost, grab,  obscured, fill,
-                power, biometrics, passwords, prefs, look, cover};
+                power, biometrics, passwords, prefs, look,     cover};
     }
 
     /// The compositor's cover, where a test plays a Wayland desktop.
