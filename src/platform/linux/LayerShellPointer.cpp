@@ -1,6 +1,7 @@
 #include "platform/linux/LayerShellPointer.h"
 
 #include "platform/linux/WaylandConnection.h"
+#include "platform/linux/WaylandFrames.h"
 
 #include "wayland/wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "wayland/xdg-output-unstable-v1-client-protocol.h"
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace brelwick {
 
@@ -40,26 +39,6 @@ QPoint besideCorner(const QRect& area, const QRect& screen) {
 QPoint pointIn(const QRect& area, double x, double y) {
     return {std::clamp(area.left() + int(std::floor(x)), area.left(), area.right()),
             std::clamp(area.top() + int(std::floor(y)), area.top(), area.bottom())};
-}
-
-// A fully transparent buffer: zeroed ARGB pixels.
-wl_buffer* clearBuffer(wl_shm* shm, int width, int height) {
-    const int stride = width * 4;
-    const int size = stride * height;
-    const int fd = memfd_create("brelwick-corner", MFD_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    if (ftruncate(fd, size) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, size);
-    wl_buffer* buffer =
-        wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
-    // The compositor holds the memory through the buffer from here on.
-    wl_shm_pool_destroy(pool);
-    close(fd);
-    return buffer;
 }
 
 } // namespace
@@ -408,7 +387,8 @@ void LayerShellPointer::configured(Corner& corner, uint32_t serial, uint32_t wid
     if (!corner.buffer) {
         const int w = width ? int(width) : corner.area.width();
         const int h = height ? int(height) : corner.area.height();
-        corner.buffer = clearBuffer(shm_, w, h);
+        // Zeroed ARGB pixels: fully transparent.
+        corner.buffer = shmBuffer(shm_, {w, h}, WL_SHM_FORMAT_ARGB8888);
         if (!corner.buffer) {
             qCWarning(lcCorner, "no memory for a corner's buffer");
             return;

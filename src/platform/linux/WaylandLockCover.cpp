@@ -1,6 +1,7 @@
 #include "platform/linux/WaylandLockCover.h"
 
 #include "platform/linux/WaylandConnection.h"
+#include "platform/linux/WaylandFrames.h"
 #include "platform/linux/WaylandKeyboard.h"
 
 #include "wayland/ext-session-lock-v1-client-protocol.h"
@@ -19,6 +20,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -26,8 +28,6 @@
 #include <algorithm>
 #include <cmath>
 #include <linux/input-event-codes.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace brelwick {
 
@@ -47,42 +47,6 @@ constexpr qint64 kReclaimGapMs = 100;
 
 } // namespace
 
-// Mapped only while drawn into: between frames its pages are the compositor's to show and
-// count in no memory of ours; a frame that changes a few lines touches only those again.
-struct WaylandLockCover::Buffer {
-    WaylandLockCover* owner = nullptr;
-    wl_buffer* buffer = nullptr;
-    int fd = -1;
-    uchar* data = nullptr;
-    size_t bytes = 0;
-    QSize pixels;
-    bool busy = false;
-    // Never drawn into: all zero, which is black, and none of it in our memory yet.
-    bool blank = true;
-    // What changed since this buffer was last drawn.
-    QRegion stale;
-
-    ~Buffer() {
-        if (buffer)
-            wl_buffer_destroy(buffer);
-        unmap();
-        if (fd >= 0)
-            close(fd);
-    }
-    uchar* map() {
-        if (!data) {
-            void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            data = mapped == MAP_FAILED ? nullptr : static_cast<uchar*>(mapped);
-        }
-        return data;
-    }
-    void unmap() {
-        if (data)
-            munmap(data, bytes);
-        data = nullptr;
-    }
-};
-
 struct WaylandLockCover::Surface {
     WaylandLockCover* owner = nullptr;
     wl_output* output = nullptr;
@@ -96,10 +60,9 @@ struct WaylandLockCover::Surface {
     QSize size; // logical, as the compositor configured it
     bool configured = false;
     bool shown = false;
-    int scale = 1;
     QPointer<QWidget> window;
     QRegion damage;
-    std::unique_ptr<Buffer> buffers[2];
+    std::unique_ptr<WaylandFrames> frames;
 
     ~Surface() {
         if (shortcuts)
@@ -164,12 +127,6 @@ struct WaylandLockCover::Listeners {
     static void toplevelClose(void*, xdg_toplevel*) {} // a lock is not closed by the desktop
     static constexpr xdg_toplevel_listener toplevel{&toplevelConfigure, &toplevelClose, nullptr,
                                                     nullptr};
-
-    static void release(void* data, wl_buffer*) {
-        auto* buffer = static_cast<Buffer*>(data);
-        buffer->owner->released(*buffer);
-    }
-    static constexpr wl_buffer_listener buffer{&release};
 
     static void enter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
                       wl_fixed_t y) {
@@ -393,6 +350,11 @@ void WaylandLockCover::addOutput(wl_output* output) {
         if (o.output == output)
             s->name = o.connector;
     s->surface = wl_compositor_create_surface(compositor_);
+    s->frames = std::make_unique<WaylandFrames>(shm_, [this] {
+        for (auto& other : surfaces_)
+            if (!other->damage.isEmpty())
+                scheduleFlush();
+    });
     switch (kind_) {
     case Kind::sessionLock:
         s->lockSurface = ext_session_lock_v1_get_lock_surface(lock_, s->surface, output);
@@ -632,111 +594,38 @@ void WaylandLockCover::flush() {
             draw(*s);
 }
 
-WaylandLockCover::Buffer* WaylandLockCover::freeBuffer(Surface& s, QSize pixels) {
-    for (auto& b : s.buffers) {
-        if (b && b->pixels != pixels && !b->busy)
-            b.reset();
-        if (!b) {
-            const int stride = pixels.width() * 4;
-            const size_t bytes = size_t(stride) * size_t(pixels.height());
-            const int fd = memfd_create("brelwick-lock", MFD_CLOEXEC);
-            if (fd < 0)
-                return nullptr;
-            if (ftruncate(fd, off_t(bytes)) != 0) {
-                close(fd);
-                return nullptr;
-            }
-            b = std::make_unique<Buffer>();
-            b->owner = this;
-            b->fd = fd;
-            b->bytes = bytes;
-            b->pixels = pixels;
-            wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, int32_t(bytes));
-            b->buffer = wl_shm_pool_create_buffer(pool, 0, pixels.width(), pixels.height(), stride,
-                                                  WL_SHM_FORMAT_XRGB8888);
-            wl_shm_pool_destroy(pool);
-            wl_buffer_add_listener(b->buffer, &Listeners::buffer, b.get());
-            // A new buffer has nothing in it yet.
-            b->stale = QRect(QPoint(), pixels);
-            return b.get();
-        }
-        if (!b->busy)
-            return b.get();
-    }
-    return nullptr;
-}
-
 void WaylandLockCover::draw(Surface& s) {
     if (!s.configured || !active_)
         return;
     QWidget* window = s.window;
-    s.scale =
-        window && window->screen() ? std::max(1, int(std::ceil(window->devicePixelRatioF()))) : 1;
-    const QSize pixels = s.size * s.scale;
-    Buffer* b = freeBuffer(s, pixels);
-    if (!b)
+    const int scale = window ? std::max(1, int(std::ceil(window->devicePixelRatioF()))) : 1;
+    const bool drawn = s.frames->commit(
+        s.surface, s.size, scale, s.damage,
+        [this, window](QImage& image, const QRegion& region, bool blank) {
+            if (window) {
+                rendering_ = true;
+                for (const QRect& r : region)
+                    window->render(&image, r.topLeft(), QRegion(r),
+                                   QWidget::DrawWindowBackground | QWidget::DrawChildren);
+                rendering_ = false;
+            } else if (!blank) {
+                // Nothing hosted here (yet): black, as a lock's empty screen.
+                QPainter painter(&image);
+                for (const QRect& r : region)
+                    painter.fillRect(r, Qt::black);
+            }
+        });
+    if (!drawn)
         return; // drawn when the compositor gives a buffer back
-    uchar* data = b->map();
-    if (!data)
-        return; // tried again at the next change
-    const QRegion damage = s.damage & QRect(QPoint(), s.size);
     s.damage = {};
-    QRegion paint = damage;
-    for (const QRect& r : b->stale)
-        paint += QRect(r.topLeft() / s.scale, r.size() / s.scale);
-    b->stale = {};
-    {
-        QImage image(data, pixels.width(), pixels.height(), pixels.width() * 4,
-                     QImage::Format_RGB32);
-        image.setDevicePixelRatio(s.scale);
-        if (window) {
-            b->blank = false;
-            rendering_ = true;
-            for (const QRect& r : paint)
-                window->render(&image, r.topLeft(), QRegion(r),
-                               QWidget::DrawWindowBackground | QWidget::DrawChildren);
-            rendering_ = false;
-        } else if (!b->blank) {
-            // Nothing hosted here (yet): black, as a lock's empty screen.
-            for (const QRect& r : paint)
-                for (int y = r.top() * s.scale; y < (r.bottom() + 1) * s.scale; ++y)
-                    std::fill_n(reinterpret_cast<quint32*>(image.scanLine(y)) + r.left() * s.scale,
-                                r.width() * s.scale, 0xff000000u);
-        }
-    }
-    b->unmap();
-    // The other buffer lacks only what changed now; what this one caught up on, it has.
-    for (auto& other : s.buffers)
-        if (other && other.get() != b)
-            for (const QRect& r : damage)
-                other->stale += QRect(r.topLeft() * s.scale, r.size() * s.scale);
-    wl_surface_set_buffer_scale(s.surface, s.scale);
-    wl_surface_attach(s.surface, b->buffer, 0, 0);
-    for (const QRect& r : paint)
-        wl_surface_damage_buffer(s.surface, r.x() * s.scale, r.y() * s.scale, r.width() * s.scale,
-                                 r.height() * s.scale);
-    b->busy = true;
-    wl_surface_commit(s.surface);
     if (!s.shown)
         shown(s);
-}
-
-void WaylandLockCover::released(Buffer& buffer) {
-    buffer.busy = false;
-    for (auto& s : surfaces_)
-        if (!s->damage.isEmpty())
-            scheduleFlush();
 }
 
 void WaylandLockCover::shown(Surface& s) {
     s.shown = true;
     qCDebug(lcCover) << "output" << s.name << "shows its first frame";
     updateReady();
-}
-
-int WaylandLockCover::outputsShown() const {
-    return int(
-        std::count_if(surfaces_.begin(), surfaces_.end(), [](const auto& s) { return s->shown; }));
 }
 
 void WaylandLockCover::sessionLocked() {

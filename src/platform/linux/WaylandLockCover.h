@@ -38,7 +38,7 @@ class WaylandKeyboard;
 /// (older wlroots) or with the desktop's shortcuts held back (Plasma); else a full-screen
 /// window on each output (GNOME). Each lock speaks on a connection of its own, so that a
 /// compositor that refuses it (another locker holds the input) ends only that connection.
-/// The hosted windows are painted into shared-memory buffers where they repaint, nowhere
+/// The hosted windows are painted into each surface's frames where they repaint, nowhere
 /// else.
 class WaylandLockCover final : public QObject, public LockCover {
     Q_OBJECT
@@ -58,12 +58,7 @@ public:
     void end() override;
     bool inputReady() const override { return inputReady_; }
 
-    /// Outputs covered, and how many of them show a frame.
-    int outputCount() const { return int(surfaces_.size()); }
-    int outputsShown() const;
-
 private:
-    struct Buffer;
     struct Surface;
     struct Listeners;
     friend struct Listeners;
@@ -79,9 +74,7 @@ private:
     void flush();
     void draw(Surface& surface);
     void drawBlank(Surface& surface);
-    Buffer* freeBuffer(Surface& surface, QSize pixels);
     void shown(Surface& surface);
-    void released(Buffer& buffer);
     void sessionLocked();
     void refused();
     void connectionLost();
