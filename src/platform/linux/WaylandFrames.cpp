@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <limits>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@ namespace brelwick {
 namespace {
 
 int shmFile(size_t bytes) {
+    // A pool's size is an int on the wire: a frame past it cannot be shared at all.
+    if (bytes == 0 || bytes > size_t(std::numeric_limits<int32_t>::max()))
+        return -1;
     const int fd = memfd_create("brelwick-frame", MFD_CLOEXEC);
     if (fd >= 0 && ftruncate(fd, off_t(bytes)) != 0) {
         close(fd);
