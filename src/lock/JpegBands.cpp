@@ -3,12 +3,18 @@
 #include <QFile>
 
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <jpeglib.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace brelwick {
 namespace {
@@ -56,14 +62,99 @@ QImage freshImage(QSize size) {
         new Mapping{base, length});
 }
 
+// Makes the pages of [bits, bits + bytes) from the top down without writing to them, so
+// that a decode filling them meanwhile loses nothing.
+void prefault(uchar* bits, std::size_t bytes) {
+    constexpr std::size_t kChunk = std::size_t(2) << 20;
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(bits) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bits) + bytes) & ~(page - 1);
+    for (std::uintptr_t at = begin; at < end; at += kChunk)
+        if (::madvise(reinterpret_cast<void*>(at), std::min(kChunk, end - at), MADV_POPULATE_WRITE))
+            return; // an older kernel: the decode makes them
+}
+
+// Hands each band of rows to the callback, in order, on a thread of its own: colouring a
+// band and sending it overlap the decoding of the next, which alone sets the pace. Without
+// a thread to be had, the bands are handed on at once.
+class BandWorker {
+public:
+    BandWorker(JpegBand band, QImage& image) : band_(std::move(band)), image_(image) {
+        // The decode faults in the image's pages as it goes unless they are there already:
+        // this thread makes them ahead of it while no band has come yet.
+        try {
+            thread_ =
+                std::thread([this, bits = image.bits(), bytes = std::size_t(image.sizeInBytes())] {
+                    prefault(bits, bytes);
+                    work();
+                });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~BandWorker() { finish(); }
+    BandWorker(const BandWorker&) = delete;
+    BandWorker& operator=(const BandWorker&) = delete;
+
+    void push(int first, int count) {
+        if (!thread_.joinable()) {
+            band_(image_, first, count);
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.emplace_back(first, count);
+        }
+        wake_.notify_one();
+    }
+
+    /// Returns once every band pushed has been handed on.
+    void finish() {
+        if (!thread_.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    void work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return done_ || !queue_.empty(); });
+            if (queue_.empty())
+                return;
+            const auto [first, count] = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            band_(image_, first, count);
+            lock.lock();
+        }
+    }
+
+    JpegBand band_;
+    QImage& image_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::pair<int, int>> queue_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
 // Everything the decode touches lives here, made before setjmp: a longjmp skips no
 // destructor of its own.
 struct Decode {
     jpeg_decompress_struct info{};
     Errors errors{};
+    JpegBand band;
     QImage image;
+    // After the image: it is done with the rows before they go.
+    std::optional<BandWorker> bands;
     bool created = false;
     ~Decode() {
+        bands.reset();
         if (created)
             jpeg_destroy_decompress(&info);
     }
@@ -105,12 +196,16 @@ bool run(Decode& d, const uchar* bytes, qint64 length, QSize size,
     jpeg_mem_src(info, bytes, static_cast<unsigned long>(length));
     if (!prepare(d, size))
         return false;
-    const JpegBand band = start();
-    if (!band)
+    d.band = start();
+    if (!d.band)
         return false;
     d.image = freshImage(size);
     if (d.image.isNull())
         return false;
+    // The rows are reached through these alone from here on: the worker has the image.
+    uchar* const bits = d.image.bits();
+    const qsizetype stride = d.image.bytesPerLine();
+    d.bands.emplace(std::move(d.band), d.image);
     jpeg_start_decompress(info);
     const int height = int(info->output_height);
     JSAMPROW rows[kBandRows];
@@ -118,16 +213,17 @@ bool run(Decode& d, const uchar* bytes, qint64 length, QSize size,
         const int first = int(info->output_scanline);
         const int count = std::min(kBandRows, height - first);
         for (int i = 0; i < count; ++i)
-            rows[i] = d.image.scanLine(first + i);
+            rows[i] = bits + (first + i) * stride;
         for (int done = 0; done < count;) {
             const int read = int(jpeg_read_scanlines(info, rows + done, JDIMENSION(count - done)));
             if (read <= 0)
                 return false;
             done += read;
         }
-        band(d.image, first, count);
+        d.bands->push(first, count);
     }
     jpeg_finish_decompress(info);
+    d.bands->finish();
     return true;
 }
 

@@ -10,7 +10,8 @@
 namespace brelwick {
 
 /// Called after each band of rows is decoded: the image so far and the band's rows
-/// [first, first + count), which the callee may change in place.
+/// [first, first + count), which the callee may change in place. Bands come in order, on
+/// a thread of their own while the next rows decode, and all before the decode returns.
 using JpegBand = std::function<void(QImage& image, int first, int count)>;
 
 /// The JPEG at path decoded at size, a band of rows at a time, pixel for pixel as Qt's own

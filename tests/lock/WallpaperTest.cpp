@@ -291,6 +291,13 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{QSizeF(160, 90), 2, {}}},
                  true},
+        // A file cut short: its missing rows come grey, as Qt's reader makes them.
+        BandCase{"CutShort",
+                 [] {
+                     const QByteArray whole = encoded(texturedPicture({640, 360}), "JPEG");
+                     return whole.left(whole.size() / 2);
+                 },
+                 kTwoScreens, true},
         // Scaled by 3/8 then resampled to the screen.
         BandCase{"ResampledAfterDecoding",
                  [] {
