@@ -5,8 +5,10 @@
 #include "awake/AwakeState.h"
 #include "platform/Alerts.h"
 #include "platform/Clock.h"
+#include "platform/IdleTime.h"
 #include "platform/ModifierMask.h"
 #include "prefs/Prefs.h"
+#include "settings/SettingsTexts.h"
 #include "settings/SettingsWindowController.h"
 
 #include <QApplication>
@@ -103,6 +105,12 @@ void Agent::fillStatusMenu(QMenu& menu) {
     for (int m : kIdleChoices) {
         QAction* a = checkable(*idle, T::idleChoice(m), m, idleMinutes == m);
         connect(a, &QAction::triggered, this, [this, m] { setIdle(m); });
+    }
+    if (!s_.idle.isAvailable()) {
+        // As in the settings: the stored choice stays, out of reach, with the reason.
+        idle->setEnabled(false);
+        idle->menuAction()->setToolTip(SettingsTexts::noIdleNote);
+        menu.setToolTipsVisible(true);
     }
     menu.addSeparator();
 

@@ -110,7 +110,8 @@ TEST_F(StatusMenuTest, AnIdleTimeBelowOneMinuteShowsAsOff) {
     prefs.setIdleMinutes(-5);
     launched();
     const QStringList menu = statusMenu();
-    EXPECT_TRUE(menu.contains(QStringLiteral("자리 비우면 잠긴 척"))) << menu.join('\n').toStdString();
+    EXPECT_TRUE(menu.contains(QStringLiteral("자리 비우면 잠긴 척")))
+        << menu.join('\n').toStdString();
     EXPECT_TRUE(menu.contains(QStringLiteral("  사용 안 함 [x]")));
     EXPECT_EQ(prefs.idleMinutes(), -5) << "showing is not storing";
 }
@@ -157,8 +158,8 @@ TEST_F(StatusMenuTest, ItemsOnArrowReturnAndTabFireOnThoseKeys) {
         prefs.setAwakeKey(Shortcut{code, Shortcut::controlKey | Shortcut::optionKey});
         agent->registerHotKeys();
         const QKeySequence expected(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, key));
-        const QString shown = QStringLiteral(" <") +
-                              expected.toString(QKeySequence::PortableText) + QLatin1Char('>');
+        const QString shown =
+            QStringLiteral(" <") + expected.toString(QKeySequence::PortableText) + QLatin1Char('>');
         const QStringList menu = statusMenu();
         EXPECT_TRUE(menu.filter(QStringLiteral("깨어 있기")).filter(shown).size() == 1)
             << code << menu.join('\n').toStdString();
@@ -201,6 +202,26 @@ TEST_F(StatusMenuTest, EditMenuActsOnTheFieldWithTheKeyboard) {
     EXPECT_EQ(field->text(), QStringLiteral("잠긴 척잠긴 척"));
     run(QStringLiteral("실행 취소"));
     EXPECT_EQ(field->text(), QStringLiteral("잠긴 척"));
+}
+
+// A desktop that tells no program how long it has been idle: the choice stays as stored but
+// cannot be picked, and says why.
+TEST_F(StatusMenuTest, TheIdleChoiceIsOutOfReachWhereTheDesktopTellsNoIdleTime) {
+    prefs.setIdleMinutes(5);
+    idle.available = false;
+    launched();
+    QMenu menu;
+    agent->fillStatusMenu(menu);
+    QAction* item = nullptr;
+    for (QAction* a : menu.actions())
+        if (a->text() == QStringLiteral("자리 비우면 잠긴 척 · 5분"))
+            item = a;
+    ASSERT_TRUE(item && item->menu());
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(item->toolTip(),
+              QStringLiteral("이 데스크톱은 자리 비운 시간을 앱에 알려 주지 않아서 "
+                             "자리 비우면 잠긴 척을 쓸 수 없어요."));
+    EXPECT_TRUE(menu.toolTipsVisible());
 }
 
 TEST_F(StatusMenuTest, ItemsAct) {
