@@ -91,7 +91,14 @@ public:
         } catch (const std::system_error&) {
         }
     }
-    ~BandWorker() { finish(); }
+    // A decode that failed midway: the bands still queued go nowhere.
+    ~BandWorker() {
+        {
+            const std::lock_guard lock(mutex_);
+            queue_.clear();
+        }
+        finish();
+    }
     BandWorker(const BandWorker&) = delete;
     BandWorker& operator=(const BandWorker&) = delete;
 
@@ -154,7 +161,6 @@ struct Decode {
     std::optional<BandWorker> bands;
     bool created = false;
     ~Decode() {
-        bands.reset();
         if (created)
             jpeg_destroy_decompress(&info);
     }
