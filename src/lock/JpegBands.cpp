@@ -20,6 +20,8 @@ namespace brelwick {
 namespace {
 
 constexpr int kBandRows = 64;
+// A screen-sized picture in some fifty reads rather than libjpeg's 4 KB ones.
+constexpr std::size_t kReadBuffer = 64 * 1024;
 
 struct Errors : jpeg_error_mgr {
     std::jmp_buf jump;
@@ -159,10 +161,13 @@ struct Decode {
     QImage image;
     // After the image: it is done with the rows before they go.
     std::optional<BandWorker> bands;
+    std::FILE* file = nullptr;
     bool created = false;
     ~Decode() {
         if (created)
             jpeg_destroy_decompress(&info);
+        if (file)
+            std::fclose(file);
     }
 };
 
@@ -189,8 +194,7 @@ bool prepare(Decode& d, QSize size) {
     return QSize(int(info->output_width), int(info->output_height)) == size;
 }
 
-bool run(Decode& d, const uchar* bytes, qint64 length, QSize size,
-         const std::function<JpegBand()>& start) {
+bool run(Decode& d, QSize size, const std::function<JpegBand()>& start) {
     jpeg_decompress_struct* info = &d.info;
     info->err = jpeg_std_error(&d.errors);
     d.errors.error_exit = leave;
@@ -199,7 +203,7 @@ bool run(Decode& d, const uchar* bytes, qint64 length, QSize size,
         return false;
     jpeg_create_decompress(info);
     d.created = true;
-    jpeg_mem_src(info, bytes, static_cast<unsigned long>(length));
+    jpeg_stdio_src(info, d.file);
     if (!prepare(d, size))
         return false;
     d.band = start();
@@ -237,14 +241,13 @@ bool run(Decode& d, const uchar* bytes, qint64 length, QSize size,
 
 std::optional<QImage> decodeJpegInBands(const QString& path, QSize size,
                                         const std::function<JpegBand()>& start) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
-        return std::nullopt;
-    const uchar* bytes = file.map(0, file.size());
-    if (!bytes)
-        return std::nullopt;
     auto d = std::make_unique<Decode>();
-    if (!run(*d, bytes, file.size(), size, start))
+    // Read, not mapped: a picture rewritten in place meanwhile (cp over it) would make
+    // every page past its new end a SIGBUS. Read, it just ends early.
+    d->file = std::fopen(QFile::encodeName(path).constData(), "rbe");
+    if (!d->file || std::setvbuf(d->file, nullptr, _IOFBF, kReadBuffer) != 0)
+        return std::nullopt;
+    if (!run(*d, size, start))
         return std::nullopt;
     return std::move(d->image);
 }

@@ -6,6 +6,7 @@
 #include "support/FakeWorkspace.h"
 #include "support/TempDir.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
@@ -196,7 +197,7 @@ QImage texturedPicture(QSize size, QImage::Format format = QImage::Format_RGB32)
 }
 
 // Keeps the rows it is given, as the window server would.
-class CollectedBands final : public LockLook::Bands {
+class CollectedBands : public LockLook::Bands {
 public:
     bool begin(QSize size) override {
         ++begun;
@@ -326,6 +327,30 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  kTwoScreens, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The desktop picture rewritten in place (cut to nothing, as `cp` over it does) while the
+// lock decodes it: the rows not yet read come grey, and nothing is read past the file's end.
+TEST(Wallpaper, APictureCutWhileItIsDecodedEndsGrey) {
+    test::TempDir dir;
+    dir.write(QStringLiteral("picture"), encoded(texturedPicture({1280, 720}), "JPEG"));
+    const QString path = dir.file(QStringLiteral("picture"));
+    struct CutOnBegin : CollectedBands {
+        QString path;
+        bool begin(QSize size) override {
+            EXPECT_EQ(::truncate(QFile::encodeName(path).constData(), 0), 0);
+            return CollectedBands::begin(size);
+        }
+    };
+    CutOnBegin bands;
+    bands.path = path;
+    const QList<QImage> pictures =
+        LockLook::wallpapers({{QSizeF(320, 180), 2, path}, {QSizeF(320, 180), 2, path}}, &bands);
+    ASSERT_EQ(pictures.size(), 2);
+    EXPECT_EQ(bands.next, 360) << "every row went on";
+    // The last row is the grey libjpeg makes of data that never came, coloured as the rest.
+    const QImage& p = pictures[0];
+    EXPECT_EQ(p.pixel(p.width() - 1, p.height() - 1), p.pixel(0, p.height() - 1));
+}
 
 TEST(Wallpaper, ExifOrientationTurnsThePictureUpright) {
     test::TempDir dir;
