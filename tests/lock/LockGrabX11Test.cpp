@@ -7,6 +7,7 @@
 #include "platform/linux/X11ObscuredWindows.h"
 #include "platform/linux/X11WindowFill.h"
 #include "support/OtherXClient.h"
+#include "support/ScreenPixel.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -139,22 +140,6 @@ TEST_F(LockGrabX11, TheLockWindowsStandAboveAnotherProgramsWindow) {
     xcb_disconnect(other);
 }
 
-// What the screen shows at a point, read as another client would.
-QRgb onScreen(QPoint p) {
-    xcb_connection_t* c = X11Connection::get()->connection();
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, X11Connection::get()->root(), qint16(p.x()),
-                      qint16(p.y()), 1, 1, ~0u),
-        nullptr);
-    if (!reply)
-        return 0;
-    quint32 pixel = 0;
-    std::memcpy(&pixel, xcb_get_image_data(reply), qMin(4, xcb_get_image_data_length(reply)));
-    std::free(reply);
-    return pixel | 0xff000000;
-}
-
 // The main screen's view is painted only once its picture is there (the server shows the
 // picture first), yet always: over the picture, or over the dark screen once the raise
 // budget is spent when the picture takes longer.
@@ -215,10 +200,10 @@ TEST_F(LockGrabX11, TheFieldIsPaintedOverThePictureOrAfterTheBudgetWithoutIt) {
         // The view shows up painted either way, the pill lighter than what is around it.
         ASSERT_TRUE(eventually([&] { return window->updatesEnabled(); })) << path.toStdString();
         ASSERT_TRUE(eventually([&] {
-            const QRgb inside = onScreen(pill(c)), around = onScreen(corner);
+            const QRgb inside = shownOnScreen(pill(c)), around = shownOnScreen(corner);
             return qGray(inside) > qGray(around) + 10;
         })) << path.toStdString();
-        EXPECT_EQ(isGreen(onScreen(corner)), path == picture) << path.toStdString();
+        EXPECT_EQ(isGreen(shownOnScreen(corner)), path == picture) << path.toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/linux/X11Connection.h"
 #include "platform/linux/X11WindowFill.h"
+#include "support/ScreenPixel.h"
 
 #include <QTest>
 #include <QWidget>
@@ -14,20 +15,8 @@
 namespace brelwick {
 namespace {
 
-// What the screen shows at x, y, read as another client would.
 QRgb shown(int x, int y) {
-    xcb_connection_t* c = X11Connection::get()->connection();
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, X11Connection::get()->root(), qint16(x),
-                      qint16(y), 1, 1, ~0u),
-        nullptr);
-    if (!reply)
-        return 0;
-    quint32 pixel = 0;
-    std::memcpy(&pixel, xcb_get_image_data(reply), qMin(4, xcb_get_image_data_length(reply)));
-    std::free(reply);
-    return pixel | 0xff000000;
+    return test::shownOnScreen(QPoint(x, y));
 }
 
 quint8 rootDepth() {
